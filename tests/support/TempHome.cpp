@@ -1,0 +1,51 @@
+#include "support/TempHome.h"
+
+#include <wx/config.h>
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+
+namespace nfutest {
+namespace {
+
+void ForgetGlobalConfig()
+{
+    delete wxConfigBase::Set(nullptr);
+    wxConfigBase::DontCreateOnDemand();
+}
+
+void SetOrUnset(const char* name, bool had, const wxString& value)
+{
+    if (had)
+        wxSetEnv(name, value);
+    else
+        wxUnsetEnv(name);
+}
+
+}  // namespace
+
+TempHome::TempHome()
+{
+    char pattern[] = "/tmp/nfu-home-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    m_path = dir ? wxString(dir) : wxString("/tmp");
+    m_hadHome = wxGetEnv("HOME", &m_oldHome);
+    m_hadXdg = wxGetEnv("XDG_CONFIG_HOME", &m_oldXdg);
+    wxSetEnv("HOME", m_path);
+    wxSetEnv("XDG_CONFIG_HOME", m_path + "/.config");
+    ForgetGlobalConfig();
+}
+
+TempHome::~TempHome()
+{
+    ForgetGlobalConfig();
+    SetOrUnset("HOME", m_hadHome, m_oldHome);
+    SetOrUnset("XDG_CONFIG_HOME", m_hadXdg, m_oldXdg);
+    if (m_path.StartsWith("/tmp/nfu-home-"))
+        wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
+}
+
+}  // namespace nfutest
