@@ -24,3 +24,39 @@ function(nfu_add_test name)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
 endfunction()
+
+# nfu_add_test_folder(<prefix> [LIBS <target>...])
+#
+# The tests of one folder, by file name:
+#   *UiTest.cpp   -> <prefix>_ui   run alone (they simulate input on the display)
+#   *LabTest.cpp  -> <prefix>_lab  label "lab": they build network namespaces
+#   *Test.cpp     -> <prefix>      everything else
+# Other *.cpp files of the folder (fixtures, fakes) go into each of them. Lab
+# tests also get the lab harness (tests/lab).
+function(nfu_add_test_folder prefix)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(ui ${all})
+  list(FILTER ui INCLUDE REGEX "UiTest\\.cpp$")
+  set(lab ${all})
+  list(FILTER lab INCLUDE REGEX "LabTest\\.cpp$")
+  set(plain ${all})
+  list(FILTER plain INCLUDE REGEX "Test\\.cpp$")
+  list(FILTER plain EXCLUDE REGEX "(Ui|Lab)Test\\.cpp$")
+  set(shared ${all})
+  list(FILTER shared EXCLUDE REGEX "Test\\.cpp$")
+  set(timeout_args)
+  if(ARG_TIMEOUT)
+    set(timeout_args TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  if(plain)
+    nfu_add_test(${prefix} SOURCES ${plain} ${shared} LIBS ${ARG_LIBS} ${timeout_args})
+  endif()
+  if(ui)
+    nfu_add_test(${prefix}_ui SOURCES ${ui} ${shared} LIBS ${ARG_LIBS} SERIAL ${timeout_args})
+  endif()
+  if(lab)
+    nfu_add_test(${prefix}_lab SOURCES ${lab} ${shared} LIBS ${ARG_LIBS} $<TARGET_NAME_IF_EXISTS:nfu_lab>
+                 LABELS lab ${timeout_args})
+  endif()
+endfunction()
