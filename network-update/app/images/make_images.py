@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Draws the window icon and the six toolbar pictures (32 x 32) and writes
+them as XPM files next to this script. Shaded pictures get exactly the
+number of colours they are meant to have: the pixels are ranked by their
+shade and split into that many equal groups, one colour each."""
+import math
+import os
+
+SIZE = 32
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHARS = [chr(c) for c in range(35, 127) if chr(c) not in '"\\']
+
+
+def rounded_square(x, y, margin=1, radius=6):
+    lo, hi = margin, SIZE - 1 - margin
+    cx = min(max(x, lo + radius), hi - radius)
+    cy = min(max(y, lo + radius), hi - radius)
+    return lo <= x <= hi and lo <= y <= hi and (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
+
+
+def shaded(shape, key, colours, gradient):
+    """shape(x, y) -> bool, key(x, y) -> shade; `colours` in all, one of them
+    transparent when the shape leaves pixels out."""
+    pixels = [(x, y) for y in range(SIZE) for x in range(SIZE) if shape(x, y)]
+    transparent = len(pixels) < SIZE * SIZE
+    groups = colours - (1 if transparent else 0)
+    pixels.sort(key=lambda p: (key(*p), p[1], p[0]))
+    palette, used = [], set()
+    for k in range(groups):
+        r, g, b = (int(round(v)) for v in gradient(k / max(groups - 1, 1)))
+        channel = 0
+        while (r, g, b) in used:  # neighbouring shades may round alike
+            r, g, b = [(v + (1 if i == channel else 0)) % 256 for i, v in enumerate((r, g, b))]
+            channel = (channel + 1) % 3
+        used.add((r, g, b))
+        palette.append((r, g, b))
+    image = [[None] * SIZE for _ in range(SIZE)]
+    for index, (x, y) in enumerate(pixels):
+        image[y][x] = palette[index * groups // len(pixels)]
+    return image
+
+
+def flat(painter):
+    """painter(x, y) -> colour or None."""
+    return [[painter(x, y) for x in range(SIZE)] for y in range(SIZE)]
+
+
+def write_xpm(name, image):
+    colours = sorted({c for row in image for c in row if c is not None})
+    has_none = any(c is None for row in image for c in row)
+    width = 1 if len(colours) + has_none <= len(CHARS) else 2
+    codes = [CHARS[i // len(CHARS)] + CHARS[i % len(CHARS)] if width == 2 else CHARS[i]
+             for i in range(len(colours) + 1)]
+    code_of = {c: codes[i + 1] for i, c in enumerate(colours)}
+    none_code = codes[0]
+    lines = [f'"{SIZE} {SIZE} {len(colours) + has_none} {width}",']
+    if has_none:
+        lines.append(f'"{none_code} c None",')
+    lines += [f'"{code_of[c]} c #{c[0]:02X}{c[1]:02X}{c[2]:02X}",' for c in colours]
+    rows = ['"' + ''.join(none_code if c is None else code_of[c] for c in row) + '"' for row in image]
+    lines += [r + ',' for r in rows[:-1]] + [rows[-1]]
+    with open(os.path.join(HERE, name + '.xpm'), 'w') as out:
+        out.write(f'/* XPM */\nstatic const char* const {name}_xpm[] = {{\n')
+        out.write('\n'.join(lines) + '\n};\n')
+    print(name, len(colours) + has_none, 'colours')
+
+
+def mix(a, b, t):
+    return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
+
+
+def down_arrow(x, y):
+    return (13 <= x <= 18 and 7 <= y <= 17) or (y >= 17 and y <= 25 and abs(x - 15.5) <= 25 - y)
+
+
+def window_icon():
+    return shaded(lambda x, y: rounded_square(x, y, 0, 7),
+                  lambda x, y: (2.0 if down_arrow(x, y) else 0) + 1 - math.hypot(x - 11, y - 9) / 36,
+                  218, lambda t: mix((90, 8, 16), (255, 150, 150), t))
+
+
+def scan_picture():
+    def key(x, y):
+        d = math.hypot(x - 15.5, y - 15.5)
+        ring = 0.6 if abs(d - 5) < 0.8 or abs(d - 10) < 0.8 else 0
+        angle = math.atan2(y - 15.5, x - 15.5)
+        sweep = 0.8 if -1.2 < angle < -0.5 and d < 14 else 0
+        return 1 - d / 16 + ring + sweep
+    return shaded(lambda x, y: math.hypot(x - 15.5, y - 15.5) <= 15.5, key, 338,
+                  lambda t: mix((0, 70, 20), (170, 255, 150), t))
+
+
+def update_picture():
+    return shaded(lambda x, y: rounded_square(x, y, 2, 5),
+                  lambda x, y: (-2.0 if down_arrow(x, y) else 0) + 1 - math.hypot(x - 10, y - 8) / 40,
+                  101, lambda t: mix((150, 110, 0), (255, 245, 120), t))
+
+
+def identify_picture():
+    def key(x, y):
+        lamp = math.hypot(x - 15.5, y - 13) <= 7 or (12 <= x <= 19 and 20 <= y <= 25)
+        return (2.0 if lamp else 0) + 1 - math.hypot(x - 8, y - 6) / 40
+    return shaded(lambda x, y: rounded_square(x, y, 1, 6), key, 428,
+                  lambda t: mix((40, 55, 75), (215, 228, 240), t))
+
+
+def exit_picture():
+    red, dark = (220, 30, 30), (120, 0, 0)
+    def paint(x, y):
+        d = min(abs(x - y), abs(x + y - 31))
+        inside = 3 <= x <= 28 and 3 <= y <= 28
+        if inside and d <= 3:
+            return red
+        if 2 <= x <= 29 and 2 <= y <= 29 and d <= 5:
+            return dark
+        return None
+    return flat(paint)
+
+
+def set_ip_picture():
+    gold, olive = (212, 175, 55), (128, 128, 0)
+    def paint(x, y):
+        if not 12 <= y <= 19:
+            return None
+        column = x % 8
+        if x < 1 or x > 30 or column == 0:
+            return None
+        edge = y in (12, 19) or column in (1, 7)
+        return olive if edge else gold
+    return flat(paint)
+
+
+def select_interface_picture():
+    black = (0, 0, 0)
+    screens = [(1, 2), (19, 2), (10, 18)]  # top-left corners of 12 x 9 screens
+    def outline(x, y):
+        for sx, sy in screens:
+            if sx <= x <= sx + 11 and sy <= y <= sy + 8:
+                if x in (sx, sx + 11) or y in (sy, sy + 8):
+                    return True
+            if x == sx + 5 and y == sy + 9:           # stand
+                return True
+            if sx + 3 <= x <= sx + 8 and y == sy + 10:  # foot
+                return True
+        if y == 14 and 7 <= x <= 24:                   # network line
+            return True
+        if x in (7, 24) and 13 <= y <= 14:             # drops to the upper screens
+            return True
+        if x == 15 and 14 <= y <= 17:                  # drop to the lower screen
+            return True
+        return False
+    return flat(lambda x, y: black if outline(x, y) else None)
+
+
+if __name__ == '__main__':
+    write_xpm('window_icon', window_icon())
+    write_xpm('scan', scan_picture())
+    write_xpm('update', update_picture())
+    write_xpm('exit', exit_picture())
+    write_xpm('set_ip', set_ip_picture())
+    write_xpm('identify', identify_picture())
+    write_xpm('select_interface', select_interface_picture())

@@ -1,0 +1,158 @@
+// The main window as the program builds it: title, status line, size, icon,
+// dock colours, toolbar, shortcut, and closing through Exit.
+#include "app/FirmwareUpdateFrame.h"
+
+#include "common/Globals.h"
+#include "support/MessageBoxRecorder.h"
+
+#include <gtest/gtest.h>
+#include <wx/accel.h>
+#include <wx/aui/dockart.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+namespace {
+
+class FirmwareUpdateFrameTest : public testing::Test {
+protected:
+    // As a toolbar tool or the shortcut delivers it; true when handled.
+    bool SendCommand(int id)
+    {
+        wxCommandEvent command(wxEVT_MENU, id);
+        command.SetEventObject(frame);
+        return frame->GetEventHandler()->ProcessEvent(command);
+    }
+
+    void SetUp() override
+    {
+        // As the application object builds it.
+        frame = new bxFirmwareUpdateFrame(nullptr, wxID_ANY, "Network Firmware Update", wxDefaultPosition,
+                                          wxDefaultSize, wxDEFAULT_FRAME_STYLE | wxNO_BORDER);
+    }
+    void TearDown() override
+    {
+        if (frame)
+            delete frame;
+    }
+
+    nfutest::MessageBoxRecorder recorder;  // a port held elsewhere must not hang the test on a message box
+    bxFirmwareUpdateFrame* frame = nullptr;
+};
+
+TEST_F(FirmwareUpdateFrameTest, WindowTitleStatusLineSizeAndIcon)
+{
+    EXPECT_EQ(frame->GetTitle(), "Network Firmware Update 1.5");
+    EXPECT_EQ(frame->GetName(), "frame");
+    EXPECT_EQ(frame->GetSize(), wxSize(1000, 700));
+    EXPECT_EQ(g_MainWindow, frame);
+    EXPECT_EQ(g_UpdateSocket, &frame->GetUpdateSocket());
+
+    wxStatusBar* statusLine = frame->GetStatusBar();
+    ASSERT_TRUE(statusLine);
+    EXPECT_EQ(statusLine->GetName(), "status_line");
+    ASSERT_EQ(statusLine->GetFieldsCount(), 2);
+    EXPECT_EQ(statusLine->GetStatusWidth(0), -1);
+    EXPECT_EQ(statusLine->GetStatusWidth(1), 140);
+
+    const wxIcon icon = frame->GetIcon();
+    ASSERT_TRUE(icon.IsOk());
+    EXPECT_EQ(icon.GetWidth(), 32);
+    EXPECT_EQ(icon.GetHeight(), 32);
+}
+
+TEST_F(FirmwareUpdateFrameTest, DockManagerManagesTheWindowInTheDeviceViewColours)
+{
+    wxAuiManager* manager = wxAuiManager::GetManager(frame);
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->GetManagedWindow(), frame);
+    EXPECT_TRUE(manager->GetFlags() & wxAUI_MGR_ALLOW_ACTIVE_PANE);
+    EXPECT_TRUE(manager->GetFlags() & wxAUI_MGR_TRANSPARENT_DRAG);
+    EXPECT_TRUE(manager->GetFlags() & wxAUI_MGR_ALLOW_FLOATING);  // the default flags stay
+
+    const wxColour red(178, 25, 42);
+    const struct {
+        int setting;
+        wxColour colour;
+    } colours[] = {
+        {wxAUI_DOCKART_SASH_COLOUR, wxColour(150, 150, 150)},
+        {wxAUI_DOCKART_INACTIVE_CAPTION_COLOUR, red},
+        {wxAUI_DOCKART_INACTIVE_CAPTION_GRADIENT_COLOUR, red},
+        {wxAUI_DOCKART_INACTIVE_CAPTION_TEXT_COLOUR, *wxWHITE},
+        {wxAUI_DOCKART_ACTIVE_CAPTION_COLOUR, red},
+        {wxAUI_DOCKART_ACTIVE_CAPTION_GRADIENT_COLOUR, red},
+        {wxAUI_DOCKART_ACTIVE_CAPTION_TEXT_COLOUR, *wxWHITE},
+        {wxAUI_DOCKART_BORDER_COLOUR, wxColour(30, 30, 30)},
+    };
+    for (const auto& c : colours)
+        EXPECT_EQ(manager->GetArtProvider()->GetColour(c.setting), c.colour) << c.setting;
+}
+
+TEST_F(FirmwareUpdateFrameTest, ToolbarToolsInOrderWithSelectInterfaceBehindTheStretch)
+{
+    wxToolBar* toolBar = frame->GetToolBar();
+    ASSERT_TRUE(toolBar);
+    EXPECT_EQ(toolBar->GetName(), "toolbar");
+    EXPECT_TRUE(toolBar->HasFlag(wxTB_HORZ_TEXT));
+    EXPECT_TRUE(toolBar->HasFlag(wxNO_BORDER));
+    EXPECT_EQ(toolBar->GetToolBitmapSize(), wxSize(32, 32));
+
+    const struct {
+        int id;
+        const char* label;
+        const char* shortHelp;
+    } tools[] = {
+        {6003, "Scan", "Scan for Devices"},
+        {6004, "Identify", "Identify selected Devices"},
+        {6005, "Update", "Flash Firmware"},
+        {6006, "Set IP", "Set the IP Address"},
+        {6007, "Exit", "Close Program"},
+        {-1, nullptr, nullptr},  // the stretchable space
+        {6010, "Select Interface", "Select the network interface which connects to the devices"},
+    };
+    ASSERT_EQ(toolBar->GetToolsCount(), 7u);
+    for (int pos = 0; pos < 7; ++pos) {
+        SCOPED_TRACE(pos);
+        const wxToolBarToolBase* tool = toolBar->GetToolByPos(pos);
+        if (!tools[pos].label) {
+            EXPECT_TRUE(tool->IsStretchableSpace());
+            continue;
+        }
+        EXPECT_EQ(tool->GetId(), tools[pos].id);
+        EXPECT_EQ(tool->GetLabel(), tools[pos].label);
+        EXPECT_EQ(tool->GetShortHelp(), tools[pos].shortHelp);
+        EXPECT_EQ(tool->GetKind(), wxITEM_NORMAL);
+        EXPECT_EQ(tool->GetNormalBitmap().GetSize(), wxSize(32, 32));
+    }
+    // The pictures differ: each tool has its own.
+    const wxImage scan = toolBar->GetToolByPos(0)->GetNormalBitmap().ConvertToImage();
+    const wxImage exit = toolBar->GetToolByPos(4)->GetNormalBitmap().ConvertToImage();
+    EXPECT_GT(scan.GetGreen(16, 16), scan.GetRed(16, 16));  // the scan picture is green
+    EXPECT_TRUE(exit.HasMask() || exit.HasAlpha());         // the cross stands on a transparent ground
+}
+
+TEST_F(FirmwareUpdateFrameTest, CtrlUPostsTheShortcutCommandWhichDoesNothing)
+{
+    const wxAcceleratorTable* table = frame->GetAcceleratorTable();
+    ASSERT_TRUE(table && table->IsOk());
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = 'U';
+    key.m_controlDown = true;
+    EXPECT_EQ(table->GetCommand(key), bxFirmwareUpdateFrame::ID_SHORTCUT);
+
+    EXPECT_TRUE(SendCommand(bxFirmwareUpdateFrame::ID_SHORTCUT));
+    EXPECT_TRUE(recorder.Messages().empty());
+    EXPECT_FALSE(frame->IsBeingDeleted());
+    EXPECT_EQ(g_MainWindow, frame);
+}
+
+TEST_F(FirmwareUpdateFrameTest, ExitClosesAndDestroysTheWindow)
+{
+    frame->Show();
+    EXPECT_TRUE(SendCommand(bxFirmwareUpdateFrame::ID_EXIT));
+    wxTheApp->ProcessIdle();  // deletes the windows that were closed
+    EXPECT_EQ(g_MainWindow, nullptr);
+    EXPECT_EQ(g_UpdateSocket, nullptr);
+    frame = nullptr;
+}
+
+}  // namespace
