@@ -1,0 +1,144 @@
+#include "Network/SettingsDialog.h"
+
+#include <wx/confbase.h>
+#include <wx/panel.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+
+#include <cstdio>
+
+const char* const dxSettingsDialog::kConfigKey = "NetworkInterface";
+const char* const dxSettingsDialog::kAllInterfaces = "All";
+
+namespace {
+
+const int kChoiceBoxId = 1;
+const wxColour kForeground(30, 30, 30);
+const wxColour kBackground(150, 150, 150);
+
+wxString& ChosenInterfaceName()
+{
+    static wxString name = dxSettingsDialog::kAllInterfaces;
+    return name;
+}
+
+wxArrayString& ChosenInterfaceSet()
+{
+    static wxArrayString set;
+    return set;
+}
+
+}  // namespace
+
+dxSettingsDialog::dxSettingsDialog(wxWindow* parent, const wxString& title, wxConfigBase* config)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(600, 450),
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog"),
+      m_Config(config)
+{
+    SetForegroundColour(kForeground);
+    SetBackgroundColour(kBackground);
+    auto* dialogSizer = new wxBoxSizer(wxVERTICAL);
+    m_Panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    m_Panel->SetBackgroundColour(kBackground);
+    m_PanelSizer = new wxBoxSizer(wxVERTICAL);
+    m_Panel->SetSizer(m_PanelSizer);
+    RefreshAdapters();
+
+    m_RadioBox = CreateChoiceBox();
+    m_PanelSizer->Add(m_RadioBox, 0, wxEXPAND | wxALL, 5);
+
+    dialogSizer->Add(m_Panel, 1, wxEXPAND | wxALL, 5);
+    SetSizerAndFit(dialogSizer);
+    SetSize(600, 500);
+    Centre(wxBOTH);
+
+    SelectStoredInterface();
+    RebuildChoices();
+    Bind(wxEVT_CLOSE_WINDOW, &dxSettingsDialog::OnClose, this);
+}
+
+bool dxSettingsDialog::Show(bool show)
+{
+    RebuildChoices();
+    return wxDialog::Show(show);
+}
+
+void dxSettingsDialog::RefreshAdapters()
+{
+    std::fputs("Update Network Interfaces\n", stdout);
+    std::fflush(stdout);
+    m_Interfaces.Refresh();
+}
+
+wxRadioBox* dxSettingsDialog::CreateChoiceBox()
+{
+    wxArrayString choices = m_Interfaces.GetLabels();
+    choices.Insert(_("Use all network interfaces"), 0);
+    auto* box = new wxRadioBox(m_Panel, kChoiceBoxId, _("Network Interface Options"), wxDefaultPosition,
+                               wxDefaultSize, choices, 1, wxRA_SPECIFY_COLS, wxDefaultValidator, "radioBox");
+    box->SetBackgroundColour(kBackground);
+    return box;
+}
+
+// Entry 0 is "Use all network interfaces"; entry i + 1 is usable interface i.
+// The stored name is matched against the usable interfaces themselves, so an
+// adapter that cannot be used (and has no entry) never shifts the choice.
+void dxSettingsDialog::SelectStoredInterface()
+{
+    wxString stored = kAllInterfaces;
+    if (m_Config)
+        stored = m_Config->Read(kConfigKey, wxString(kAllInterfaces));
+    const int index = stored == kAllInterfaces ? -1 : m_Interfaces.FindDescription(stored);
+    m_RadioBox->SetSelection(index + 1);
+}
+
+void dxSettingsDialog::RebuildChoices()
+{
+    RefreshAdapters();
+    const wxString selectedLabel = m_RadioBox->GetStringSelection();
+    wxRadioBox* newBox = CreateChoiceBox();
+    m_PanelSizer->Replace(m_RadioBox, newBox);
+    m_RadioBox->Destroy();
+    m_RadioBox = newBox;
+    const int keep = m_Interfaces.FindLabel(selectedLabel);
+    m_RadioBox->SetSelection(keep + 1);
+    m_Panel->Layout();
+}
+
+void dxSettingsDialog::UpdateInterfaceSet()
+{
+    wxArrayString& set = ChosenInterfaceSet();
+    set.clear();
+    const int selection = m_RadioBox->GetSelection();
+    if (selection == 0) {
+        for (size_t i = 0; i < m_Interfaces.GetCount(); ++i)
+            if (set.Index(m_Interfaces.Get(i).broadcastText) == wxNOT_FOUND)
+                set.push_back(m_Interfaces.Get(i).broadcastText);
+    } else if (selection > 0 && static_cast<size_t>(selection) <= m_Interfaces.GetCount()) {
+        set.push_back(m_Interfaces.Get(selection - 1).broadcastText);
+    }
+}
+
+void dxSettingsDialog::SaveSettings(wxConfigBase* config)
+{
+    UpdateInterfaceSet();
+    const int selection = m_RadioBox->GetSelection();
+    if (selection > 0 && static_cast<size_t>(selection) <= m_Interfaces.GetCount())
+        ChosenInterfaceName() = m_Interfaces.Get(selection - 1).description;
+    else
+        ChosenInterfaceName() = kAllInterfaces;
+    if (config) {
+        config->Write(kConfigKey, ChosenInterfaceName());
+        config->Flush();
+    }
+}
+
+const wxString& dxSettingsDialog::GetInterfaceName() { return ChosenInterfaceName(); }
+
+const wxArrayString& dxSettingsDialog::GetInterfaceSet() { return ChosenInterfaceSet(); }
+
+void dxSettingsDialog::OnClose(wxCloseEvent& event)
+{
+    SaveSettings(m_Config);
+    event.Skip();
+}
