@@ -46,13 +46,14 @@ private:
         wxString text;
         text.reserve(bytes.size());
         for (const char byte : bytes)
-            text.append(1, wxUniChar(static_cast<unsigned char>(byte)));
+            text.append(1, static_cast<wchar_t>(static_cast<unsigned char>(byte)));
         return text;
     }
 
     static void Trace(const wxString& line)
     {
-        const wxScopedCharBuffer text = ("Line: " + line + "\n").utf8_str();
+        const wxString traceLine = "Line: " + line + "\n";
+        const wxScopedCharBuffer text = traceLine.utf8_str();
         std::fwrite(text.data(), 1, text.length(), stdout);
         std::fflush(stdout);
     }
