@@ -3,15 +3,10 @@
 // tells the parent window through bxEVT_INTERFACE_SELECTED.
 #pragma once
 
-#include "Network/UsableInterfaces.h"
-
-#include <wx/dialog.h>
+#include "Network/InterfaceDialogBase.h"
 
 #include <cstdint>
 
-class wxBoxSizer;
-class wxPanel;
-class wxRadioBox;
 class wxStaticText;
 
 // Sent (id -1, synchronously) to the parent's event handler when the dialog
@@ -19,17 +14,13 @@ class wxStaticText;
 // GetSelectedAddress and GetSelectedBroadcast.
 wxDECLARE_EVENT(bxEVT_INTERFACE_SELECTED, wxCommandEvent);
 
-class bxNICSelectionDialog : public wxDialog {
+class bxNICSelectionDialog : public bxInterfaceDialogBase {
 public:
     bxNICSelectionDialog(wxWindow* parent, const wxString& title);
 
-    // Re-reads the adapters (RebuildChoices), then shows or hides.
-    bool Show(bool show = true) override;
-
-    void RefreshAdapters();
     // Re-reads the adapters and rebuilds the radio box, keeping the selected
-    // label when it is still there.
-    void RebuildChoices();
+    // label when it is still there (the first entry otherwise).
+    void RebuildChoices() override;
     // Takes over the radio box's selection as the selected interface.
     void UpdateSelection();
 
@@ -44,14 +35,10 @@ public:
     wxStaticText* GetNoAdapterText() const { return m_NoAdapterText; }
 
 private:
-    wxRadioBox* CreateChoiceBox();
     void OnClose(wxCloseEvent& event);
 
-    wxPanel* m_Panel = nullptr;
-    wxBoxSizer* m_PanelSizer = nullptr;
     wxRadioBox* m_RadioBox = nullptr;
     wxStaticText* m_NoAdapterText = nullptr;
     uint32_t m_SelectedAddress = 0;
     uint32_t m_SelectedBroadcast = 0;
-    bxUsableInterfaces m_Interfaces;
 };

@@ -5,14 +5,11 @@
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 
-#include <cstdio>
-
 const char* const dxSettingsDialog::kConfigKey = "NetworkInterface";
 const char* const dxSettingsDialog::kAllInterfaces = "All";
 
 namespace {
 
-const int kChoiceBoxId = 1;
 const wxColour kForeground(30, 30, 30);
 const wxColour kBackground(150, 150, 150);
 
@@ -31,51 +28,26 @@ wxArrayString& ChosenInterfaceSet()
 }  // namespace
 
 dxSettingsDialog::dxSettingsDialog(wxWindow* parent, const wxString& title, wxConfigBase* config)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(600, 450),
-               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog"),
-      m_Config(config)
+    : bxInterfaceDialogBase(parent, title), m_Config(config)
 {
     SetForegroundColour(kForeground);
     SetBackgroundColour(kBackground);
-    auto* dialogSizer = new wxBoxSizer(wxVERTICAL);
-    m_Panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     m_Panel->SetBackgroundColour(kBackground);
-    m_PanelSizer = new wxBoxSizer(wxVERTICAL);
-    m_Panel->SetSizer(m_PanelSizer);
-    RefreshAdapters();
-
-    m_RadioBox = CreateChoiceBox();
+    m_RadioBox = CreateColouredChoiceBox();
     m_PanelSizer->Add(m_RadioBox, 0, wxEXPAND | wxALL, 5);
-
-    dialogSizer->Add(m_Panel, 1, wxEXPAND | wxALL, 5);
-    SetSizerAndFit(dialogSizer);
-    SetSize(600, 500);
-    Centre(wxBOTH);
+    FinishLayout();
 
     SelectStoredInterface();
     RebuildChoices();
     Bind(wxEVT_CLOSE_WINDOW, &dxSettingsDialog::OnClose, this);
 }
 
-bool dxSettingsDialog::Show(bool show)
-{
-    RebuildChoices();
-    return wxDialog::Show(show);
-}
-
-void dxSettingsDialog::RefreshAdapters()
-{
-    std::fputs("Update Network Interfaces\n", stdout);
-    std::fflush(stdout);
-    m_Interfaces.Refresh();
-}
-
-wxRadioBox* dxSettingsDialog::CreateChoiceBox()
+// "Use all network interfaces" first, then the usable interfaces.
+wxRadioBox* dxSettingsDialog::CreateColouredChoiceBox()
 {
     wxArrayString choices = m_Interfaces.GetLabels();
     choices.Insert(_("Use all network interfaces"), 0);
-    auto* box = new wxRadioBox(m_Panel, kChoiceBoxId, _("Network Interface Options"), wxDefaultPosition,
-                               wxDefaultSize, choices, 1, wxRA_SPECIFY_COLS, wxDefaultValidator, "radioBox");
+    wxRadioBox* box = CreateChoiceBox(choices);
     box->SetBackgroundColour(kBackground);
     return box;
 }
@@ -95,13 +67,9 @@ void dxSettingsDialog::SelectStoredInterface()
 void dxSettingsDialog::RebuildChoices()
 {
     RefreshAdapters();
-    const wxString selectedLabel = m_RadioBox->GetStringSelection();
-    wxRadioBox* newBox = CreateChoiceBox();
-    m_PanelSizer->Replace(m_RadioBox, newBox);
-    m_RadioBox->Destroy();
+    wxRadioBox* newBox = CreateColouredChoiceBox();
+    ReplaceChoiceBox(m_RadioBox, newBox);
     m_RadioBox = newBox;
-    const int keep = m_Interfaces.FindLabel(selectedLabel);
-    m_RadioBox->SetSelection(keep + 1);
     m_Panel->Layout();
 }
 

@@ -3,28 +3,21 @@
 // "NetworkInterface" and keeps the chosen broadcast addresses process-wide.
 #pragma once
 
-#include "Network/UsableInterfaces.h"
+#include "Network/InterfaceDialogBase.h"
 
 #include <wx/arrstr.h>
-#include <wx/dialog.h>
 
-class wxBoxSizer;
 class wxConfigBase;
-class wxPanel;
-class wxRadioBox;
 
-class dxSettingsDialog : public wxDialog {
+class dxSettingsDialog : public bxInterfaceDialogBase {
 public:
     // config: where the choice is read and stored (not owned; may be null,
     // then nothing is read or stored).
     dxSettingsDialog(wxWindow* parent, const wxString& title, wxConfigBase* config);
 
-    bool Show(bool show = true) override;
-
-    void RefreshAdapters();
     // Re-reads the adapters and rebuilds the radio box, keeping the selected
     // label when it is still there ("Use all network interfaces" otherwise).
-    void RebuildChoices();
+    void RebuildChoices() override;
     // Sets the process-wide interface set from the radio box's selection.
     void UpdateInterfaceSet();
     // UpdateInterfaceSet, then stores the chosen adapter's description (or
@@ -42,13 +35,10 @@ public:
     static const char* const kAllInterfaces;  // "All"
 
 private:
-    wxRadioBox* CreateChoiceBox();
+    wxRadioBox* CreateColouredChoiceBox();
     void SelectStoredInterface();
     void OnClose(wxCloseEvent& event);
 
-    wxPanel* m_Panel = nullptr;
-    wxBoxSizer* m_PanelSizer = nullptr;
     wxRadioBox* m_RadioBox = nullptr;
     wxConfigBase* m_Config = nullptr;
-    bxUsableInterfaces m_Interfaces;
 };

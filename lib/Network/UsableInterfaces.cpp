@@ -1,21 +1,9 @@
 #include "Network/UsableInterfaces.h"
 
+#include "Network/AdapterRecord.h"
 #include "Network/AdapterSource.h"
 
 #include <algorithm>
-
-namespace {
-
-// The adapter list gives a.b.c.d as a + b*256 + c*65536 + d*16777216 (network
-// byte order read on a little-endian machine); reorder the bytes by value so
-// the result is the same on any machine.
-uint32_t ToHostOrder(uint32_t adapterValue)
-{
-    return ((adapterValue & 0xFFu) << 24) | ((adapterValue & 0xFF00u) << 8) | ((adapterValue >> 8) & 0xFF00u) |
-           (adapterValue >> 24);
-}
-
-}  // namespace
 
 void bxUsableInterfaces::Refresh()
 {
@@ -28,11 +16,11 @@ void bxUsableInterfaces::Refresh()
     const size_t found = std::min<size_t>(m_Descriptions.size(), kAdapterCapacity);
     for (size_t i = 0; i < found; ++i) {
         bxUsableInterface entry;
-        entry.address = ToHostOrder(addresses[i]);
+        entry.address = bxAdapterAddressToHostOrder(addresses[i]);
         if (!IsUsable(entry.address))
             continue;
         entry.description = m_Descriptions[i];
-        entry.mask = ToHostOrder(masks[i]);
+        entry.mask = bxAdapterAddressToHostOrder(masks[i]);
         entry.broadcast = entry.address | ~entry.mask;
         entry.broadcastText = FormatAddress(entry.broadcast);
         entry.label = entry.description + " (IP: " + FormatAddress(entry.address) +
@@ -47,14 +35,6 @@ wxArrayString bxUsableInterfaces::GetLabels() const
     for (const bxUsableInterface& entry : m_Interfaces)
         labels.push_back(entry.label);
     return labels;
-}
-
-int bxUsableInterfaces::FindLabel(const wxString& label) const
-{
-    for (size_t i = 0; i < m_Interfaces.size(); ++i)
-        if (m_Interfaces[i].label == label)
-            return static_cast<int>(i);
-    return -1;
 }
 
 int bxUsableInterfaces::FindDescription(const wxString& description) const

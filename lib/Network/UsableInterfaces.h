@@ -36,8 +36,7 @@ public:
     const bxUsableInterface& Get(size_t index) const { return m_Interfaces[index]; }
     wxArrayString GetLabels() const;
 
-    // Index of the usable interface with this label or description, or -1.
-    int FindLabel(const wxString& label) const;
+    // Index of the usable interface with this description, or -1.
     int FindDescription(const wxString& description) const;
 
     // "a.b.c.d" of a host-order address.

@@ -1,6 +1,7 @@
 #include "app/IPSettingsDialog.h"
 
 #include "common/Globals.h"
+#include "common/UpdateProtocol.h"
 
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
@@ -97,7 +98,7 @@ wxTextCtrl* bxIPSettingsDialog::AddRow(wxSizer* sizer, wxWindowID labelId, const
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     auto* text = new wxStaticText(this, labelId, label, wxDefaultPosition, kLabelSize);
-    auto* field = new wxTextCtrl(this, fieldId, FormatAddress(value), wxDefaultPosition, kFieldSize);
+    auto* field = new wxTextCtrl(this, fieldId, bxProtocol::FormatAddress(value), wxDefaultPosition, kFieldSize);
     row->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     row->Add(field, 0, wxALL, 5);
     sizer->Add(row, 0, wxEXPAND);
@@ -146,7 +147,7 @@ void bxIPSettingsDialog::PrefillStaticFields()
         m_Address->SetInsertionPointEnd();
     }
     if (GetMask() == 0)
-        m_Mask->ChangeValue(FormatAddress(g_HostMask));
+        m_Mask->ChangeValue(bxProtocol::FormatAddress(g_HostMask));
 }
 
 uint32_t bxIPSettingsDialog::ParseAddress(const wxString& text)
@@ -162,10 +163,4 @@ uint32_t bxIPSettingsDialog::ParseAddress(const wxString& text)
         address = (address << 8) | static_cast<uint32_t>(value);
     }
     return address;
-}
-
-wxString bxIPSettingsDialog::FormatAddress(uint32_t address)
-{
-    return wxString::Format("%d.%d.%d.%d", static_cast<int>(address >> 24), static_cast<int>((address >> 16) & 0xFF),
-                            static_cast<int>((address >> 8) & 0xFF), static_cast<int>(address & 0xFF));
 }

@@ -44,7 +44,6 @@ public:
     // 255 after optional leading white space and sign, anything after its
     // digits ignored, no digits reading as 0. Anything else gives 0.
     static uint32_t ParseAddress(const wxString& text);
-    static wxString FormatAddress(uint32_t address);
 
 private:
     wxTextCtrl* AddRow(wxSizer* sizer, wxWindowID labelId, const wxString& label, wxWindowID fieldId,
