@@ -16,6 +16,7 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -272,6 +273,46 @@ TEST_F(MacAndSerialDialogTest, ClosingTheWindowOrEscapeMeansNoAssignment)
     escape.SetEventObject(dialog);
     dialog->GetEventHandler()->ProcessEvent(escape);
     EXPECT_EQ(dialog->GetResult(), -1);
+}
+
+TEST_F(MacAndSerialDialogTest, InAModalRunOnlyOkLeavesTheResultAtOk)
+{
+    Remember(filePath);
+    struct Case {
+        const char* how;
+        std::function<void(bxMacAndSerialDialog*)> end;
+        int result;
+    };
+    const Case cases[] = {
+        {"OK button",
+         [](bxMacAndSerialDialog* d) {
+             wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+             click.SetEventObject(d->FindWindow(wxID_OK));
+             d->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(click);
+         },
+         wxID_OK},
+        {"close box", [](bxMacAndSerialDialog* d) { d->Close(); }, -1},
+        {"Escape",
+         [](bxMacAndSerialDialog* d) {
+             wxKeyEvent escape(wxEVT_CHAR_HOOK);
+             escape.m_keyCode = WXK_ESCAPE;
+             escape.SetEventObject(d);
+             d->GetEventHandler()->ProcessEvent(escape);
+         },
+         -1},
+    };
+    for (const Case& c : cases) {
+        Make(12);
+        bxMacAndSerialDialog* shown = dialog;
+        wxTheApp->CallAfter([&] { c.end(shown); });
+        testing::internal::CaptureStdout();
+        shown->ShowModal();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(shown->GetResult(), c.result) << c.how;
+        EXPECT_FALSE(shown->IsModal()) << c.how;
+        dialog->Destroy();
+        dialog = nullptr;
+    }
 }
 
 TEST_F(MacAndSerialDialogTest, PressingOkKeepsTheResult)
