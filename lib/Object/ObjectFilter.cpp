@@ -1,0 +1,221 @@
+#include "Object/ObjectFilter.h"
+
+#include "Object/NumberText.h"
+
+bxObjectFilter::bxObjectFilter(const bxObjectWithPropertiesPool* objects) : m_Objects(objects) {}
+
+void bxObjectFilter::AddColumn(const wxString& title, const wxString& label)
+{
+    if (m_Labels.Index(label) != wxNOT_FOUND)
+        return;
+    m_Labels.push_back(label);
+    m_Titles.push_back(title);
+}
+
+void bxObjectFilter::RemoveColumn(const wxString& title, const wxString& label)
+{
+    const int labelAt = m_Labels.Index(label);
+    if (labelAt != wxNOT_FOUND)
+        m_Labels.RemoveAt(labelAt);
+    const int titleAt = m_Titles.Index(title);
+    if (titleAt != wxNOT_FOUND)
+        m_Titles.RemoveAt(titleAt);
+}
+
+void bxObjectFilter::ClearColumns()
+{
+    m_Labels.clear();
+    m_Titles.clear();
+}
+
+wxArrayString bxObjectFilter::Split(const wxString& text, wxUniChar separator)
+{
+    wxArrayString parts;
+    wxString carry;
+    wxString rest = text;
+    while (!rest.empty()) {
+        const int at = rest.Find(separator);
+        wxString part = at == wxNOT_FOUND ? rest : rest.Left(at);
+        rest = at == wxNOT_FOUND ? wxString() : rest.Mid(at + 1);
+        if (part.EndsWith("\\")) {
+            // An escaped separator stays in the text as the character typed.
+            part.RemoveLast();
+            carry += part + separator;
+        } else {
+            parts.push_back((carry + part).Strip(wxString::both));
+            carry.clear();
+        }
+    }
+    return parts;
+}
+
+int bxObjectFilter::ParseTerm(const wxString& term)
+{
+    for (Condition& condition : m_Conditions)
+        condition = Condition();
+    const wxArrayString pieces = Split(term, '+');
+    m_ConditionCount = std::min<int>(kMaxConditions, static_cast<int>(pieces.size()));
+    for (int i = 0; i < m_ConditionCount; ++i) {
+        const wxString& piece = pieces[i];
+        Condition& condition = m_Conditions[i];
+        if (piece.Contains("==")) {
+            condition.name = piece.BeforeFirst('=').Strip(wxString::both);
+            condition.value = piece.AfterLast('=').Strip(wxString::both);
+            condition.op = OP_EQUALS;
+        } else if (piece.Contains("!=")) {
+            condition.name = piece.BeforeFirst('!').Strip(wxString::both);
+            condition.value = piece.AfterFirst('=').Strip(wxString::both);
+            condition.op = OP_DIFFERS;
+        } else if (piece.Contains("=")) {
+            condition.name = piece.BeforeFirst('=').Strip(wxString::both);
+            condition.value = piece.AfterFirst('=').Strip(wxString::both).Lower();
+            condition.op = OP_CONTAINS;
+        } else if (piece.Contains("<")) {
+            condition.name = piece.BeforeFirst('<').Strip(wxString::both);
+            condition.value = piece.AfterFirst('<').Strip(wxString::both);
+            condition.op = OP_LESS;
+        } else if (piece.Contains(">")) {
+            condition.name = piece.BeforeFirst('>').Strip(wxString::both);
+            condition.value = piece.AfterFirst('>').Strip(wxString::both);
+            condition.op = OP_GREATER;
+        } else {
+            condition.value = piece;
+            condition.op = OP_CONTAINS;
+        }
+    }
+    return m_ConditionCount;
+}
+
+std::vector<size_t> bxObjectFilter::ColumnsTitled(const wxString& name) const
+{
+    std::vector<size_t> columns;
+    const wxString lowerName = name.Lower();
+    for (size_t i = 0; i < m_Titles.size() && i < m_Labels.size(); ++i)
+        if (m_Titles[i].Lower() == lowerName)
+            columns.push_back(i);
+    return columns;
+}
+
+std::vector<bxObjectFilter::Prepared> bxObjectFilter::PrepareTerm() const
+{
+    std::vector<Prepared> term;
+    for (int i = 0; i < m_ConditionCount; ++i) {
+        Prepared prepared;
+        prepared.condition = &m_Conditions[i];
+        prepared.lowerValue = m_Conditions[i].value.Lower();
+        prepared.valueIsNumber = bxReadDecimalDouble(m_Conditions[i].value, &prepared.number);
+        if (!m_Conditions[i].name.empty())
+            prepared.titleColumns = ColumnsTitled(m_Conditions[i].name);
+        term.push_back(std::move(prepared));
+    }
+    return term;
+}
+
+wxString bxObjectFilter::TextFor(const bxObjectWithProperties* object, const wxString& name,
+                                 const std::vector<size_t>& titleColumns) const
+{
+    wxString text = object->GetPropertyValueString(name);
+    if (!text.empty())
+        return text;
+    for (size_t column : titleColumns) {
+        text = object->GetPropertyValueString(m_Labels[column]);
+        if (!text.empty())
+            return text;
+    }
+    return wxString();
+}
+
+wxString bxObjectFilter::AllColumnsText(const bxObjectWithProperties* object) const
+{
+    wxString text;
+    for (size_t i = 0; i < m_Labels.size(); ++i)
+        text += TextFor(object, m_Labels[i], m_LabelTitleColumns[i]);
+    return text;
+}
+
+bool bxObjectFilter::Holds(const Prepared& prepared, const bxObjectWithProperties* object) const
+{
+    const Condition& condition = *prepared.condition;
+    const wxString text = condition.name.empty() ? AllColumnsText(object)
+                                                 : TextFor(object, condition.name, prepared.titleColumns);
+    switch (condition.op) {
+    case OP_EQUALS:
+        return text == condition.value;
+    case OP_DIFFERS:
+        return text != condition.value;
+    case OP_LESS:
+    case OP_GREATER: {
+        double number = 0;
+        if (!prepared.valueIsNumber || !bxReadDecimalDouble(text.Strip(wxString::both), &number))
+            return false;
+        return condition.op == OP_LESS ? number < prepared.number : number > prepared.number;
+    }
+    default:
+        return text.Lower().Contains(prepared.lowerValue);
+    }
+}
+
+bool bxObjectFilter::PassesTerm(const std::vector<Prepared>& term, const bxObjectWithProperties* object) const
+{
+    for (const Prepared& prepared : term)
+        if (Holds(prepared, object))
+            return true;
+    return false;
+}
+
+void bxObjectFilter::FilterInto(bxObjectWithPropertiesPool* list, const wxString& filter)
+{
+    if (!m_Objects || !list)
+        return;
+    bxObjectWithPropertiesPool::Node* before = list->GetLast();
+    for (bxObjectWithProperties* object : *m_Objects)
+        list->Append(object);
+
+    m_LabelTitleColumns.clear();
+    for (const wxString& label : m_Labels)
+        m_LabelTitleColumns.push_back(ColumnsTitled(label));
+
+    // Only the entries appended here are filtered; whatever the list held
+    // before stays. Failing entries are unlinked as the walk passes them.
+    const wxArrayString terms = Split(filter, ',');
+    for (const wxString& term : terms) {
+        ParseTerm(term);
+        const std::vector<Prepared> prepared = PrepareTerm();
+        bxObjectWithPropertiesPool::Node* node = before ? before->GetNext() : list->GetFirst();
+        while (node) {
+            bxObjectWithPropertiesPool::Node* next = node->GetNext();
+            if (!PassesTerm(prepared, node->GetData()))
+                list->DeleteNode(node);
+            node = next;
+        }
+    }
+}
+
+bxObjectWithPropertiesPool* bxObjectFilter::Filter(const wxString& filter)
+{
+    m_Result.Clear();
+    FilterInto(&m_Result, filter);
+    return &m_Result;
+}
+
+bxObjectWithProperties* bxObjectFilter::FirstMatch(const wxString& filter)
+{
+    bxObjectWithPropertiesPool* result = Filter(filter);
+    return result->IsEmpty() ? nullptr : result->GetFirst()->GetData();
+}
+
+bool bxObjectFilter::Passes(const bxObjectWithProperties* object, const wxString& filter)
+{
+    if (!object)
+        return false;
+    m_LabelTitleColumns.clear();
+    for (const wxString& label : m_Labels)
+        m_LabelTitleColumns.push_back(ColumnsTitled(label));
+    const wxArrayString terms = Split(filter, ',');
+    for (const wxString& term : terms) {
+        ParseTerm(term);
+        if (!PassesTerm(PrepareTerm(), object))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,94 @@
+// Evaluates the filter text that the user types above a list against the
+// objects of a pool. The language: terms separated by "," must all hold;
+// conditions inside a term separated by "+" are alternatives (at most ten
+// per term); a backslash before a separator keeps it in the text. A
+// condition is name=value (contains, ignoring case), name==value (equals),
+// name!=value (differs), name<value and name>value (numbers), or a bare text
+// that some column must contain. A name is a property label or, ignoring
+// case, the title of a registered column.
+#pragma once
+
+#include "PropertyGridBaseClasses/ObjectWithProperties.h"
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <vector>
+
+class bxObjectFilter {
+public:
+    static constexpr int kMaxConditions = 10;
+
+    enum Operator {
+        OP_CONTAINS = 0,    // name=value or a bare text
+        OP_EQUALS = 1,      // name==value
+        OP_DIFFERS = 2,     // name!=value
+        OP_LESS = 3,        // name<value
+        OP_GREATER = 4,     // name>value
+    };
+
+    struct Condition {
+        wxString value;
+        wxString name;
+        int op = OP_CONTAINS;
+    };
+
+    // The objects to filter (not owned; may be null).
+    explicit bxObjectFilter(const bxObjectWithPropertiesPool* objects = nullptr);
+    bxObjectFilter(const bxObjectFilter&) = delete;
+    bxObjectFilter& operator=(const bxObjectFilter&) = delete;
+
+    // Registers a column: its title and the label of its property; nothing
+    // when the label is already known.
+    void AddColumn(const wxString& title, const wxString& label);
+    void RemoveColumn(const wxString& title, const wxString& label);
+    void ClearColumns();
+    const wxArrayString& GetColumnTitles() const { return m_Titles; }
+    const wxArrayString& GetColumnLabels() const { return m_Labels; }
+
+    // The objects that pass the filter, in order, in the filter's own result list.
+    bxObjectWithPropertiesPool* Filter(const wxString& filter);
+    // Appends the objects that pass the filter to the list, in order.
+    void FilterInto(bxObjectWithPropertiesPool* list, const wxString& filter);
+    // The first object that passes, or null.
+    bxObjectWithProperties* FirstMatch(const wxString& filter);
+    // Whether one object passes the filter.
+    bool Passes(const bxObjectWithProperties* object, const wxString& filter);
+
+    // Splits at the separator: every part trimmed, a part ending in a
+    // backslash joined with the next one by the separator itself.
+    static wxArrayString Split(const wxString& text, wxUniChar separator);
+    // Parses one term into the conditions; returns their number.
+    int ParseTerm(const wxString& term);
+    const Condition& GetCondition(int i) const { return m_Conditions[i]; }
+    int GetConditionCount() const { return m_ConditionCount; }
+
+private:
+    // A condition made ready for many objects: the lower-case value, the
+    // number for the comparisons, and the columns whose title is the name.
+    struct Prepared {
+        const Condition* condition;
+        wxString lowerValue;
+        double number = 0;
+        bool valueIsNumber = false;
+        std::vector<size_t> titleColumns;
+    };
+
+    std::vector<Prepared> PrepareTerm() const;
+    std::vector<size_t> ColumnsTitled(const wxString& name) const;
+    wxString TextFor(const bxObjectWithProperties* object, const wxString& name,
+                     const std::vector<size_t>& titleColumns) const;
+    wxString AllColumnsText(const bxObjectWithProperties* object) const;
+    bool Holds(const Prepared& prepared, const bxObjectWithProperties* object) const;
+    bool PassesTerm(const std::vector<Prepared>& term, const bxObjectWithProperties* object) const;
+
+    const bxObjectWithPropertiesPool* m_Objects;
+    bxObjectWithPropertiesPool m_Result;
+    int m_ConditionCount = 0;
+    wxArrayString m_Labels;
+    wxArrayString m_Titles;
+    Condition m_Conditions[kMaxConditions];
+    // Per column label: the columns whose title is that label (ignoring
+    // case); rebuilt before each filtering.
+    std::vector<std::vector<size_t>> m_LabelTitleColumns;
+};

@@ -1,0 +1,288 @@
+#include "Object/Pool.h"
+
+#include <algorithm>
+
+bxPool::bxPool(int capacity) : m_Filter(new bxObjectFilter(&m_Objects)), m_Capacity(capacity) {}
+
+bxPool::~bxPool() { delete m_Filter; }
+
+// --- Entry bookkeeping ---
+
+bxPool::Node* bxPool::Indexed(Node* node)
+{
+    m_Entries[node->GetData()].push_back(node);
+    return node;
+}
+
+bxPool::Node* bxPool::LinkLast(bxObjectWithProperties* object) { return Indexed(m_Objects.Append(object)); }
+
+bxPool::Node* bxPool::LinkFirst(bxObjectWithProperties* object) { return Indexed(m_Objects.Insert(object)); }
+
+bxPool::Node* bxPool::LinkAfter(Node* previous, bxObjectWithProperties* object)
+{
+    return LinkBefore(previous ? previous->GetNext() : nullptr, object);
+}
+
+bxPool::Node* bxPool::LinkBefore(Node* next, bxObjectWithProperties* object)
+{
+    return next ? Indexed(m_Objects.Insert(next, object)) : LinkLast(object);
+}
+
+bxPool::Node* bxPool::LinkAt(size_t position, bxObjectWithProperties* object)
+{
+    if (position >= m_Objects.GetCount())
+        return LinkLast(object);
+    return Indexed(m_Objects.Insert(position, object));
+}
+
+void bxPool::Unlink(Node* node)
+{
+    auto found = m_Entries.find(node->GetData());
+    if (found != m_Entries.end()) {
+        std::vector<Node*>& nodes = found->second;
+        nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
+        if (nodes.empty())
+            m_Entries.erase(found);
+    }
+    m_Objects.DeleteNode(node);
+}
+
+bxPool::Node* bxPool::FirstEntry(const bxObjectWithProperties* object) const
+{
+    const auto found = m_Entries.find(object);
+    if (found == m_Entries.end() || found->second.empty())
+        return nullptr;
+    const std::vector<Node*>& nodes = found->second;
+    if (nodes.size() == 1)
+        return nodes.front();
+    // Several entries (kept duplicates) are rare: find the first by walking.
+    for (Node* node = m_Objects.GetFirst(); node; node = node->GetNext())
+        if (node->GetData() == object)
+            return node;
+    return nullptr;
+}
+
+void bxPool::UnlinkAllEntries(bxObjectWithProperties* object)
+{
+    const auto found = m_Entries.find(object);
+    if (found == m_Entries.end())
+        return;
+    const std::vector<Node*> nodes = found->second;
+    m_Entries.erase(found);
+    for (Node* node : nodes)
+        m_Objects.DeleteNode(node);
+}
+
+// --- Changes ---
+
+bool bxPool::Add(bxObjectWithProperties* object, bool notify, bool keepDuplicates)
+{
+    if (!object || static_cast<long long>(m_Objects.GetCount()) >= m_Capacity)
+        return false;
+    if (!keepDuplicates)
+        UnlinkAllEntries(object);
+    LinkLast(object);
+    if (notify)
+        SendEvent(bxEVT_POOL, object, bxPOOL_ADDED, wxString());
+    return true;
+}
+
+bool bxPool::Prepend(bxObjectWithProperties* object, bool notify, bool keepDuplicates)
+{
+    if (!object || static_cast<long long>(m_Objects.GetCount()) >= m_Capacity)
+        return false;
+    if (!keepDuplicates)
+        UnlinkAllEntries(object);
+    LinkFirst(object);
+    if (notify)
+        SendEvent(bxEVT_POOL, object, bxPOOL_ADDED, wxString());
+    return true;
+}
+
+void bxPool::InsertAfter(bxObjectWithProperties* existing, bxObjectWithProperties* object)
+{
+    if (!object)
+        return;
+    Node* previous = existing ? FirstEntry(existing) : nullptr;
+    if (previous)
+        LinkAfter(previous, object);
+    else
+        LinkLast(object);
+}
+
+void bxPool::Remove(bxObjectWithProperties* object, bool notify, bool firstOnly, bool deleteObject)
+{
+    bool found = false;
+    // Looked up afresh each time: a listener may change the pool meanwhile.
+    while (Node* node = FirstEntry(object)) {
+        found = true;
+        Unlink(node);
+        if (notify)
+            SendEvent(bxEVT_POOL, object, bxPOOL_REMOVED, wxString());
+        if (firstOnly)
+            break;
+    }
+    if (found && deleteObject)
+        delete object;
+}
+
+void bxPool::Clear(bool notify, bool deleteObjects, bool deselect)
+{
+    while (Node* node = m_Objects.GetFirst()) {
+        bxObjectWithProperties* object = node->GetData();
+        if (deselect)
+            object->SetSelected(false, notify);
+        // The deselection may have changed the pool.
+        node = FirstEntry(object);
+        if (node)
+            Unlink(node);
+        if (deleteObjects && node && !Contains(object))
+            delete object;
+    }
+    if (notify)
+        SendEvent(bxEVT_POOL, nullptr, bxPOOL_CLEARED, wxString());
+}
+
+void bxPool::RemoveFirst()
+{
+    if (Node* node = m_Objects.GetFirst())
+        Unlink(node);
+}
+
+void bxPool::RemoveLast()
+{
+    if (Node* node = m_Objects.GetLast())
+        Unlink(node);
+}
+
+// --- Queries ---
+
+bool bxPool::Contains(const bxObjectWithProperties* object) const { return m_Entries.count(object) != 0; }
+
+bxObjectWithProperties* bxPool::GetFirst() const
+{
+    return m_Objects.IsEmpty() ? nullptr : m_Objects.GetFirst()->GetData();
+}
+
+bxObjectWithProperties* bxPool::GetLast() const
+{
+    return m_Objects.IsEmpty() ? nullptr : m_Objects.GetLast()->GetData();
+}
+
+bxObjectWithProperties* bxPool::Next(const bxObjectWithProperties* object, bool wrap) const
+{
+    const Node* node = FirstEntry(object);
+    if (!node)
+        return nullptr;
+    if (node->GetNext())
+        return node->GetNext()->GetData();
+    return wrap ? GetFirst() : nullptr;
+}
+
+bxObjectWithProperties* bxPool::Previous(const bxObjectWithProperties* object, bool wrap) const
+{
+    const Node* node = FirstEntry(object);
+    if (node && node->GetPrevious())
+        return node->GetPrevious()->GetData();
+    return wrap ? GetLast() : nullptr;
+}
+
+// --- Notifications ---
+
+void bxPool::BeginUpdate(bool post)
+{
+    if (post)
+        PostEvent(bxEVT_POOL, nullptr, bxPOOL_UPDATE_BEGINS, wxString());
+    else
+        SendEvent(bxEVT_POOL, nullptr, bxPOOL_UPDATE_BEGINS, wxString());
+}
+
+void bxPool::EndUpdate() { SendEvent(bxEVT_POOL, nullptr, bxPOOL_UPDATE_ENDED, wxString()); }
+
+void bxPool::NotifyChanged(bxObjectWithProperties* object) { SendEvent(bxEVT_POOL, object, bxPOOL_CHANGED, wxString()); }
+
+void bxPool::AddEventHandlerToAll(wxEvtHandler* handler)
+{
+    for (bxObjectWithProperties* object : m_Objects)
+        object->AddEventHandler(handler);
+}
+
+void bxPool::RemoveEventHandlerFromAll(wxEvtHandler* handler)
+{
+    for (bxObjectWithProperties* object : m_Objects)
+        object->RemoveEventHandler(handler);
+}
+
+// --- Selection ---
+
+namespace {
+
+// A snapshot, because selection notifications may change the pool.
+std::vector<bxObjectWithProperties*> Snapshot(const bxObjectWithPropertiesPool& objects)
+{
+    return std::vector<bxObjectWithProperties*>(objects.begin(), objects.end());
+}
+
+}  // namespace
+
+void bxPool::SelectAll(bool notify)
+{
+    for (bxObjectWithProperties* object : Snapshot(m_Objects))
+        if (Contains(object))
+            object->SetSelected(true, notify);
+}
+
+void bxPool::DeselectAll(bool notify)
+{
+    for (bxObjectWithProperties* object : Snapshot(m_Objects))
+        if (Contains(object))
+            object->SetSelected(false, notify);
+}
+
+void bxPool::DeselectSelected(bool notify)
+{
+    std::vector<bxObjectWithProperties*> selected;
+    for (bxObjectWithProperties* object : m_Objects)
+        if (object->IsSelected())
+            selected.push_back(object);
+    for (bxObjectWithProperties* object : selected)
+        if (Contains(object))
+            object->SetSelected(false, notify);
+}
+
+// --- Filtered queries ---
+
+bxObjectWithPropertiesPool* bxPool::GetFiltered(bxObjectWithPropertiesPool* list, const wxString& filter)
+{
+    if (list)
+        m_Filter->FilterInto(list, filter);
+    return list;
+}
+
+bxObjectWithProperties* bxPool::GetFilteredItem(int index, const wxString& filter)
+{
+    if (index < 0)
+        return nullptr;
+    bxObjectWithPropertiesPool* passing = m_Filter->Filter(filter);
+    if (static_cast<size_t>(index) >= passing->GetCount())
+        return nullptr;
+    return passing->Item(index)->GetData();
+}
+
+bxObjectWithPropertiesPool* bxPool::GetSelected(bxObjectWithPropertiesPool* list, const wxString& filter)
+{
+    if (!list)
+        return list;
+    for (bxObjectWithProperties* object : *m_Filter->Filter(filter))
+        if (object->IsSelected())
+            list->Append(object);
+    return list;
+}
+
+bxObjectWithProperties* bxPool::GetFirstSelected(const wxString& filter)
+{
+    for (bxObjectWithProperties* object : *m_Filter->Filter(filter))
+        if (object->IsSelected())
+            return object;
+    return nullptr;
+}
