@@ -11,7 +11,11 @@
 #include <wx/event.h>
 
 #include <functional>
+#include <ostream>
 #include <vector>
+
+// Readable texts in test failure messages.
+inline void PrintTo(const wxString& text, std::ostream* out) { *out << '"' << text.utf8_str() << '"'; }
 
 namespace nfutest {
 

@@ -1,0 +1,36 @@
+#include "PropertyGridBaseClasses/ObjectFactory.h"
+
+#include "Object/ObjectWithReference.h"
+#include "PropertyGridBaseClasses/BoolProperty.h"
+#include "PropertyGridBaseClasses/CategoryProperty.h"
+#include "PropertyGridBaseClasses/IntProperty.h"
+#include "PropertyGridBaseClasses/ObjectWithProperties.h"
+#include "PropertyGridBaseClasses/PropertyGrid.h"
+#include "PropertyGridBaseClasses/StringProperty.h"
+#include "PropertyGridBaseClasses/UIntProperty.h"
+
+namespace {
+
+// Naming each class here links its class information into every program
+// that creates objects by name (a static library drops unreferenced parts).
+const wxClassInfo* const kKnownClasses[] = {
+    wxCLASSINFO(bxObject),
+    wxCLASSINFO(bxObjectWithReference),
+    wxCLASSINFO(bxObjectWithProperties),
+    wxCLASSINFO(bxPropertyGrid),
+    wxCLASSINFO(bxBoolProperty),
+    wxCLASSINFO(bxIntProperty),
+    wxCLASSINFO(bxUIntProperty),
+    wxCLASSINFO(bxStringProperty),
+    wxCLASSINFO(bxCategoryProperty),
+};
+
+}  // namespace
+
+wxObject* bxCreateObject(const wxString& className)
+{
+    for (const wxClassInfo* info : kKnownClasses)
+        if (className == info->GetClassName())
+            return info->CreateObject();
+    return wxCreateDynamicObject(className);
+}
