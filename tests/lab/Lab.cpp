@@ -38,13 +38,15 @@ void WriteSysctl(const std::string& path, const char* value)
     out << value;
 }
 
-// A quiet lab: no IPv6 chatter, no reverse-path filter between its own links.
+// A quiet lab: no IPv6 chatter, no reverse-path filter between its own links; and removing one
+// device address never takes the others of its subnet with it.
 void TuneNamespace(const std::string& netns)
 {
     NetnsScope inside(netns);
     if (!inside.Ok()) return;
     for (const char* scope : {"all", "default"}) {
         WriteSysctl(std::string("net/ipv4/conf/") + scope + "/rp_filter", "0");
+        WriteSysctl(std::string("net/ipv4/conf/") + scope + "/promote_secondaries", "1");
         WriteSysctl(std::string("net/ipv6/conf/") + scope + "/disable_ipv6", "1");
     }
 }

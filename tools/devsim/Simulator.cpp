@@ -95,6 +95,18 @@ std::string CheckSafeNamespace()
            "/run/netns; see scripts/lab and --netns) nor one with loopback alone";
 }
 
+// Removing the first address of a subnet would take the other devices' addresses of that subnet
+// with it, unless the kernel promotes them (a device moving away must not silence its neighbours).
+void KeepSecondariesOn(const std::string& interfaceName)
+{
+    std::string path = "/proc/sys/net/ipv4/conf/" + interfaceName + "/promote_secondaries";
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ssize_t ignored = write(fd, "1", 1);
+    (void)ignored;
+    close(fd);
+}
+
 }  // namespace
 
 struct Simulator::Scheduled {
@@ -197,6 +209,7 @@ bool Simulator::Setup(std::string* error)
         if (s.interfaceIndex[i] == 0) return fail("no interface " + c.interfaceName + " here");
         if (!s.options.manageAddresses) continue;
         if (!s.addresses) s.addresses = std::make_unique<AddressManager>();
+        KeepSecondariesOn(c.interfaceName);
         bool existed = false;
         std::string added = s.addresses->Add(s.interfaceIndex[i], c.address, c.prefix, &existed);
         if (!added.empty()) return fail("cannot add " + Dotted(c.address) + " to " + c.interfaceName + ": " + added);
