@@ -164,6 +164,7 @@ int main(int argc, char** argv)
     if (cl.durationSeconds > 0) alarm(unsigned(cl.durationSeconds));
 
     std::fprintf(stderr, "devsim: %zu devices on port %u\n", cl.options.devices.size(), cl.options.port);
+    if (cl.options.devices.size() <= 50) PrintDevices(cl.options.devices, stderr);
     bool ok = simulator.Run(&error);
     g_Simulator = nullptr;
     if (log != stdout) std::fclose(log);
