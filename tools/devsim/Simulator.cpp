@@ -319,7 +319,10 @@ void Simulator::Loop()
             Bytes data(s.buffer.begin(), s.buffer.begin() + n);
             std::lock_guard<std::mutex> lock(s.mutex);
             OnDatagram(data, ntohl(source.sin_addr.s_addr), ntohs(source.sin_port), destination, ifindex);
+            // An immediate answer goes out before the next read: the peer waits for it.
+            SendDue();
         }
+        std::lock_guard<std::mutex> lock(s.mutex);
         SendDue();
     }
 }
@@ -402,9 +405,8 @@ void Simulator::ApplyMove(size_t index, uint32_t from, int fromPrefix)
 void Simulator::SendDue()
 {
     Shared& s = *m_Shared;
-    std::lock_guard<std::mutex> lock(s.mutex);
     while (!s.queue.empty() && s.queue.top().dueMs <= NowMs()) {
-        Scheduled item = s.queue.top();
+        Scheduled item = std::move(const_cast<Scheduled&>(s.queue.top()));
         s.queue.pop();
         sockaddr_in to{};
         to.sin_family = AF_INET;

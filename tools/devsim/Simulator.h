@@ -92,7 +92,7 @@ private:
     void OnDatagram(const Bytes& data, uint32_t source, uint16_t sourcePort, uint32_t destination, int ifindex);
     void Deliver(size_t index, const Bytes& data, uint32_t source, uint16_t sourcePort, bool unicast);
     void ApplyMove(size_t index, uint32_t from, int fromPrefix);
-    void SendDue();
+    void SendDue();  // with the lock held
     void Append(LogEntry entry);
     void Event(uint32_t device, const std::string& text);
     std::vector<size_t> Targets(uint32_t destination, int ifindex) const;
