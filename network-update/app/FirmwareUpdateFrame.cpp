@@ -1,6 +1,6 @@
 #include "app/FirmwareUpdateFrame.h"
 
-#include "Network/AdapterList.h"
+#include "Network/AdapterSource.h"
 #include "Network/AdapterRecord.h"
 #include "common/Globals.h"
 
@@ -144,7 +144,7 @@ void bxFirmwareUpdateFrame::ReadHostAddressAndMask()
     wxArrayString descriptions;
     uint32_t addresses[capacity];
     uint32_t masks[capacity];
-    GetAdapterList(descriptions, addresses, capacity, masks);
+    bxQueryAdapters(descriptions, addresses, capacity, masks);
     const bool found = !descriptions.IsEmpty();
     g_HostAddress = found ? bxAdapterAddressToHostOrder(addresses[0]) : 0;
     g_HostMask = found ? bxAdapterAddressToHostOrder(masks[0]) : 0;

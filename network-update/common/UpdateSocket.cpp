@@ -1,6 +1,6 @@
 #include "common/UpdateSocket.h"
 
-#include "Network/AdapterList.h"
+#include "Network/AdapterSource.h"
 #include "common/Globals.h"
 #include "common/UpdateProtocol.h"
 #include "common/UserInterface.h"
@@ -165,7 +165,7 @@ bool bxUpdateSocket::RefreshInterfaces()
     wxArrayString descriptions;
     uint32_t addresses[ADAPTER_CAPACITY];
     uint32_t masks[ADAPTER_CAPACITY];
-    GetAdapterList(descriptions, addresses, ADAPTER_CAPACITY, masks);
+    bxQueryAdapters(descriptions, addresses, ADAPTER_CAPACITY, masks);
     const int count = static_cast<int>(descriptions.GetCount());
     bxInterfaceLists fresh = bxInterfaceLists::FromAdapters(addresses, masks, count);
     const bool changed = fresh != m_Interfaces;

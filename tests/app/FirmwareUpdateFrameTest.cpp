@@ -2,6 +2,8 @@
 // dock colours, toolbar, shortcut, and closing through Exit.
 #include "app/FirmwareUpdateFrame.h"
 
+#include "Network/AdapterRecord.h"
+#include "Network/AdapterSource.h"
 #include "common/Globals.h"
 #include "support/MessageBoxRecorder.h"
 
@@ -143,6 +145,37 @@ TEST_F(FirmwareUpdateFrameTest, CtrlUPostsTheShortcutCommandWhichDoesNothing)
     EXPECT_TRUE(recorder.Messages().empty());
     EXPECT_FALSE(frame->IsBeingDeleted());
     EXPECT_EQ(g_MainWindow, frame);
+}
+
+// The host address and mask are the first adapter's, whatever it is; with
+// no adapter both are 0 and the window opens all the same.
+TEST(FirmwareUpdateFrameHostAddressTest, FirstAdapterGivesHostAddressAndMask)
+{
+    struct Case {
+        std::vector<bxAdapterRecord> adapters;
+        uint32_t address;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {{}, 0, 0},
+        {{{"eth0", "192.168.1.10", "255.255.255.0"}, {"eth1", "10.0.0.1", "255.0.0.0"}}, 0xC0A8010A, 0xFFFFFF00},
+        {{{"wlan0", "0.0.0.0", "0.0.0.0"}, {"eth1", "10.0.0.1", "255.0.0.0"}}, 0, 0},
+    };
+    nfutest::MessageBoxRecorder recorder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.adapters.size());
+        bxSetAdapterQuery([&](wxArrayString& descriptions, uint32_t* addresses, int capacity,
+                              uint32_t* masks) -> wxArrayString& {
+            return bxFillAdapterList(c.adapters, descriptions, addresses, capacity, masks);
+        });
+        g_HostAddress = g_HostMask = 0x12345678;
+        auto* frame = new bxFirmwareUpdateFrame(nullptr, wxID_ANY, "Network Firmware Update");
+        EXPECT_EQ(g_HostAddress, c.address);
+        EXPECT_EQ(g_HostMask, c.mask);
+        EXPECT_EQ(frame->GetTitle(), "Network Firmware Update 1.5");
+        delete frame;
+    }
+    bxSetAdapterQuery({});
 }
 
 TEST_F(FirmwareUpdateFrameTest, ExitClosesAndDestroysTheWindow)
