@@ -3,6 +3,8 @@
 // failure messages, and sending and receiving on loopback in a namespace of
 // the test's own.
 #include "OwnNetworkNamespace.h"
+#include "DispatchRecorder.h"
+#include "PortHolder.h"
 #include "RecordingEndpoint.h"
 
 #include "Network/AdapterRecord.h"
@@ -14,9 +16,6 @@
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -31,31 +30,7 @@ Bytes Datagram(uint16_t opcode, size_t length = 8)
     return bytes;
 }
 
-struct Handled {
-    std::string handler;
-    uint32_t source;
-    Bytes bytes;
-};
-
-// Records which handler each datagram reached.
-class DispatchRecorder : public nfutest::RecordingEndpoint {
-public:
-    std::vector<Handled> handled;
-
-protected:
-    void Record(const char* handler, const bxReceivedDatagram& d)
-    {
-        handled.push_back({handler, d.GetSource(), Bytes(d.GetData(), d.GetData() + d.GetLength())});
-    }
-    void HandleInfoReply(const bxReceivedDatagram& d) override { Record("InfoReply", d); }
-    void HandleConnectAck(const bxReceivedDatagram& d) override { Record("ConnectAck", d); }
-    void HandleFinishAck(const bxReceivedDatagram& d) override { Record("FinishAck", d); }
-    void HandleMacSerialSucceeded(const bxReceivedDatagram& d) override { Record("MacSerialSucceeded", d); }
-    void HandleMacSerialFailed(const bxReceivedDatagram& d) override { Record("MacSerialFailed", d); }
-    void HandleEraseAck(const bxReceivedDatagram& d) override { Record("EraseAck", d); }
-    void HandleWriteAck(const bxReceivedDatagram& d) override { Record("WriteAck", d); }
-    void SaveScreenshot(const bxReceivedDatagram& d) override { Record("Screenshot", d); }
-};
+using nfutest::DispatchRecorder;
 
 // Collects the debug log lines written while it exists.
 class DebugLogCapture : public wxLog {
@@ -217,35 +192,10 @@ TEST(UpdateSocketTest, StartsWithSocketTimerBufferAndIdleState)
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
-// A UDP socket on 0.0.0.0:6464 without address reuse.
-class PortHolder {
-public:
-    PortHolder() : m_fd(socket(AF_INET, SOCK_DGRAM, 0))
-    {
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(PORT);
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        m_bound = bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~PortHolder() { Release(); }
-    bool Bound() const { return m_bound; }
-    void Release()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-    bool m_bound = false;
-};
-
 TEST(UpdateSocketTest, PortHeldElsewhereIsReportedAndTheEndpointStaysQuiet)
 {
     NFU_ENTER_OWN_NETWORK_NAMESPACE(ns);
-    PortHolder holder;
+    nfutest::PortHolder holder;
     ASSERT_TRUE(holder.Bound());
     nfutest::MessageBoxRecorder recorder;
     DebugLogCapture log;
