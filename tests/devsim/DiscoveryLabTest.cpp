@@ -139,9 +139,9 @@ TEST_F(DevsimLab, JitterSpreadsDiscoveryReplies)
     }
     Start(devices);
     m_Client->Send(Request(devsim::OP_INFO_REQUEST, 8), "255.255.255.255");
-    ASSERT_EQ(m_Client->ReceiveAll(600).size(), 40u);
+    ASSERT_TRUE(m_Simulator->WaitUntil([&] { return m_Simulator->Sent(devsim::OP_INFO_REPLY).size() == 40; }, 3000));
+    EXPECT_EQ(m_Client->ReceiveAll(300).size(), 40u);
     std::vector<devsim::LogEntry> sent = m_Simulator->Sent(devsim::OP_INFO_REPLY);
-    ASSERT_EQ(sent.size(), 40u);
     EXPECT_GT(sent.back().timeMs - sent.front().timeMs, 200.0);
 }
 
