@@ -24,8 +24,9 @@ void bxBaseList::OnItemDeselected(wxListEvent& event) { event.Skip(); }
 
 int bxBaseList::CompareRowTexts(const wxString& a, const wxString& b)
 {
+    // Lower case before upper case where only the case differs.
     const int ignoringCase = a.CmpNoCase(b);
-    return ignoringCase != 0 ? ignoringCase : a.Cmp(b);
+    return ignoringCase != 0 ? ignoringCase : -a.Cmp(b);
 }
 
 long bxBaseList::InsertItemInOrder(wxListItem& item)

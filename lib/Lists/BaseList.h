@@ -24,7 +24,7 @@ public:
     long InsertItemInOrder(wxListItem& item);
 
     // The order in which the native control sorts row texts: ignoring case
-    // first, then by case.
+    // first, then lower case before upper case.
     static int CompareRowTexts(const wxString& a, const wxString& b);
 
 protected:

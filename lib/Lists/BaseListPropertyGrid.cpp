@@ -126,6 +126,10 @@ long bxBaseListPropertyGrid::DoInsertColumn(long column, const wxListItem& info)
 
 bool bxBaseListPropertyGrid::DeleteColumn(int column)
 {
+    // The generic control asserts on a column it does not have and still
+    // reports success.
+    if (column < 0 || column >= GetColumnCount())
+        return false;
     const bool deleted = bxBaseList::DeleteColumn(column);
     if (deleted && column >= 0 && static_cast<size_t>(column) < m_ColumnKeys.size())
         m_ColumnKeys.RemoveAt(column);

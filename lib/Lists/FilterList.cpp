@@ -249,6 +249,8 @@ void bxFilterList::RebuildRows()
     m_RowCounts.clear();
     if (!m_Pool)
         return;
+    for (bxObjectWithProperties* object : m_Pool->GetObjects())
+        Listen(object);
     m_Filtered.Clear();
     m_FilterField->GetFilteredObjects(&m_Filtered);
 
@@ -295,6 +297,9 @@ void bxFilterList::OnPoolChanged(wxCommandEvent& event)
     case bxPOOL_ADDED:
         if (object) {
             m_Removed.Release(object);  // back in a pool: owned there again
+            // Heard even while filtered out, so that a change that lets it
+            // pass brings its row.
+            Listen(object);
             TryAddRow(object);
         }
         break;

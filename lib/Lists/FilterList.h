@@ -2,7 +2,8 @@
 // sortable table: a filter field on top and a list control below. The
 // columns come from a prototype object; there is one row per pool object
 // that passes the filter. The panel listens to the pool and to every object
-// it shows, so rows follow additions, removals, changes and selection, and
+// in it (shown or filtered out), so rows follow additions, removals,
+// changes and selection, and
 // row selection goes back to the objects. Context menus remove objects and
 // choose the shown columns.
 #pragma once

@@ -1,0 +1,3 @@
+#include "ListFixture.h"
+
+int listtest::Record::alive = 0;
