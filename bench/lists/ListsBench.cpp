@@ -1,0 +1,205 @@
+// Speed of the filter list with 2,000 objects, each case measured beside a
+// bare wxListCtrl (same style, same columns) filled with the same rows:
+//   - adding the objects one by one to the pool with notification;
+//   - rebuilding the rows after a change of the filter text.
+// Run it through scripts/isolated (it needs a display).
+#include "Lists/FilterList.h"
+#include "Object/Pool.h"
+#include "PropertyGridBaseClasses/CategoryProperty.h"
+#include "PropertyGridBaseClasses/StringProperty.h"
+#include "PropertyGridBaseClasses/UIntProperty.h"
+#include "support/ToolkitSession.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kObjects = 2000;
+constexpr long kStyle = wxLC_REPORT | wxBORDER_NONE | wxLC_SORT_ASCENDING;
+
+class Device : public bxObjectWithProperties {
+public:
+    explicit Device(int n)
+        : m_Generic(this, "Generic"),
+          m_Name(this, "Name", wxPG_LABEL, 0x41, wxString::Format("device %04d", (n * 7919) % kObjects)),
+          m_Firmware(this, "Firmware", wxPG_LABEL, 0x41, wxString::Format("1.%d", n % 9)),
+          m_Address(this, "IP Address", wxPG_LABEL, 0x41,
+                    wxString::Format("%d.0.%d.%d", n % 5 ? 192 : 10, n / 250, n % 250)),
+          m_Serial(this, "Serial Nr", wxPG_LABEL, 0x41, 100000 + n)
+    {
+        AddProperty(&m_Generic);
+        AddProperty(&m_Name);
+        AddProperty(&m_Firmware);
+        AddProperty(&m_Address);
+        AddProperty(&m_Serial);
+    }
+    void GetListItem(const wxString& label, wxListItem& item) const override
+    {
+        bxObjectWithProperties::GetListItem(label, item);
+        if (label == "GenericIP Address")
+            item.SetImage(m_Address.GetValue().StartsWith("10.") ? 0 : 1);
+        else if (label == "GenericName")
+            item.SetImage(1);
+    }
+
+    bxCategoryProperty m_Generic;
+    bxStringProperty m_Name;
+    bxStringProperty m_Firmware;
+    bxStringProperty m_Address;
+    bxUIntProperty m_Serial;
+};
+
+struct Rows {
+    std::vector<std::unique_ptr<Device>> devices;
+    std::vector<std::vector<wxString>> texts;  // the same rows for the bare control
+    const std::vector<wxString> titles{"Name", "Firmware", "IP Address", "Serial Nr"};
+
+    Rows()
+    {
+        for (int n = 0; n < kObjects; ++n) {
+            devices.push_back(std::make_unique<Device>(n));
+            const Device& d = *devices.back();
+            texts.push_back({d.m_Name.GetValue(), d.m_Firmware.GetValue(), d.m_Address.GetValue(),
+                             d.m_Serial.GetValueString()});
+        }
+    }
+};
+
+Rows& TheRows()
+{
+    static Rows rows;
+    return rows;
+}
+
+wxFrame* NewFrame() { return new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(800, 600)); }
+
+// --- Ours ---
+
+struct Ours {
+    wxFrame* frame = NewFrame();
+    bxPool pool{kObjects + 1};
+    bxFilterList* list;
+
+    Ours()
+    {
+        list = new bxFilterList(frame, wxID_ANY, &pool, nullptr, "Devices");
+        Device prototype(0);
+        list->SetColumnsFromObject(&prototype);
+        frame->Show();
+        nfutest::RunEventLoopFor(30);
+    }
+    ~Ours()
+    {
+        delete frame;
+        pool.RemoveAllEventHandlers();
+        pool.Clear(false, false, false);
+    }
+    void Refilter(const wxString& text)
+    {
+        bxFilterComboCtrl* field = list->GetFilterField();
+        field->GetTextField()->ChangeValue(text);
+        field->GetTextField()->SetInsertionPointEnd();
+        wxCommandEvent refresh(wxEVT_BUTTON, bxFilterComboCtrl::ID_REFRESH_BUTTON);
+        field->GetRefreshButton()->GetEventHandler()->ProcessEvent(refresh);
+    }
+};
+
+void FilterList_AddOneByOne(benchmark::State& state)
+{
+    Rows& rows = TheRows();
+    Ours ours;
+    for (auto _ : state) {
+        for (auto& device : rows.devices)
+            ours.pool.Add(device.get(), true);
+        state.PauseTiming();
+        if (ours.list->GetListCtrl()->GetItemCount() != kObjects)
+            state.SkipWithError("rows missing");
+        ours.pool.Clear(true, false, false);
+        state.ResumeTiming();
+    }
+}
+
+void FilterList_RebuildAfterFilterChange(benchmark::State& state)
+{
+    Rows& rows = TheRows();
+    Ours ours;
+    for (auto& device : rows.devices)
+        ours.pool.Add(device.get(), true);
+    bool flip = false;
+    for (auto _ : state) {
+        // Both filters let every object pass: each rebuild shows 2,000 rows.
+        ours.Refilter(flip ? "Firmware=1." : "");
+        flip = !flip;
+    }
+    if (ours.list->GetListCtrl()->GetItemCount() != kObjects)
+        state.SkipWithError("rows missing");
+}
+
+// --- The bare control ---
+
+struct Bare {
+    wxFrame* frame = NewFrame();
+    wxListCtrl* list;
+
+    Bare()
+    {
+        list = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, kStyle);
+        for (size_t c = 0; c < TheRows().titles.size(); ++c)
+            list->InsertColumn(c, TheRows().titles[c], wxLIST_FORMAT_LEFT, 120);
+        frame->Show();
+        nfutest::RunEventLoopFor(30);
+    }
+    ~Bare() { delete frame; }
+    void Fill()
+    {
+        Rows& rows = TheRows();
+        for (int n = 0; n < kObjects; ++n) {
+            const long row = list->InsertItem(list->GetItemCount(), rows.texts[n][0], 1);
+            for (size_t c = 1; c < rows.texts[n].size(); ++c)
+                list->SetItem(row, c, rows.texts[n][c]);
+            list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(rows.devices[n].get()));
+        }
+    }
+};
+
+void BareListCtrl_AddOneByOne(benchmark::State& state)
+{
+    Bare bare;
+    for (auto _ : state) {
+        bare.Fill();
+        state.PauseTiming();
+        bare.list->DeleteAllItems();
+        state.ResumeTiming();
+    }
+}
+
+void BareListCtrl_RebuildAfterFilterChange(benchmark::State& state)
+{
+    Bare bare;
+    bare.Fill();
+    for (auto _ : state) {
+        bare.list->DeleteAllItems();
+        bare.Fill();
+    }
+}
+
+BENCHMARK(BareListCtrl_AddOneByOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilterList_AddOneByOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareListCtrl_RebuildAfterFilterChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilterList_RebuildAfterFilterChange)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    nfutest::ToolkitSession session(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
