@@ -67,8 +67,10 @@ void bxFilterComboCtrl::BuildChildren(bool refreshButton)
     // rich so that a completion can be shown in its own colour.
     m_Text = new wxTextCtrl(this, ID_TEXT, wxString(), wxDefaultPosition, wxSize(-1, height),
                             wxTE_MULTILINE | wxTE_RICH | wxBORDER_NONE, wxDefaultValidator, "text");
+    // Exact fit: the theme's padding would leave no room for the label.
     m_HistoryButton = new wxButton(this, ID_HISTORY_BUTTON, "v", wxDefaultPosition,
-                                   wxSize(static_cast<int>(28 * scale), height), 0, wxDefaultValidator, "button");
+                                   wxSize(static_cast<int>(28 * scale), height), wxBU_EXACTFIT, wxDefaultValidator,
+                                   "button");
     if (refreshButton) {
         m_RefreshButton = new wxButton(this, ID_REFRESH_BUTTON, _("Refresh"), wxDefaultPosition, wxSize(-1, height),
                                        0, wxDefaultValidator, "button");
