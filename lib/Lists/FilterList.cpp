@@ -426,6 +426,8 @@ wxMenu* bxFilterList::CreateColumnMenu()
 
 void bxFilterList::OnContextMenu(wxContextMenuEvent& /*event*/)
 {
+    if (m_ColumnChooserShown)
+        return;  // the same click already showed the column chooser
     wxMenu* menu = CreateContextMenu();
     PopupMenu(menu);
     delete menu;
@@ -436,6 +438,10 @@ void bxFilterList::OnColumnChooser(wxListEvent& /*event*/)
     wxMenu* menu = CreateColumnMenu();
     PopupMenu(menu);
     delete menu;
+    // Some toolkits follow the row's right click with a context menu request
+    // for the same click; one menu per click is enough.
+    m_ColumnChooserShown = true;
+    CallAfter([this] { m_ColumnChooserShown = false; });
 }
 
 void bxFilterList::ToggleColumn(size_t available)

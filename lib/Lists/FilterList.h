@@ -108,6 +108,7 @@ private:
     wxArrayString m_ShownTitles;
     wxArrayString m_ShownLabels;
     wxImageList* m_RowImages = nullptr;
+    bool m_ColumnChooserShown = false;
 
     // The objects this panel registered with (each until it leaves the pool
     // or is destroyed), and how many rows show each of them.

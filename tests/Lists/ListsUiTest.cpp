@@ -3,6 +3,8 @@
 #include "ListFixture.h"
 
 #include <wx/textctrl.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 using namespace listtest;
@@ -99,6 +101,41 @@ TEST_F(ListsUi, ClickingAHeaderSortsDescendingThenAscending)
     nfutest::RunEventLoopFor(600);  // not a double click
     Click(header, ctrl());
     EXPECT_EQ(Column(0), (std::vector<wxString>{"a", "b", "c"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListsUi, ARightClickOnARowShowsTheColumnChooserAlone)
+{
+    Add("a");
+    int menusOpened = 0;
+    std::vector<int> firstItems;  // the first item's id of every menu opened
+    list->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        ++menusOpened;
+        if (event.GetMenu() && event.GetMenu()->GetMenuItemCount() > 0)
+            firstItems.push_back(event.GetMenu()->FindItemByPosition(0)->GetId());
+        event.Skip();
+    });
+    // Every menu that opens is closed again with Escape.
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { sim.Char(WXK_ESCAPE); });
+    closer.Start(300);
+
+    wxRect rect;
+    ctrl()->GetItemRect(RowOf("a"), rect);
+    sim.MouseMove(ctrl()->ClientToScreen(wxPoint(rect.x + 30, rect.y + rect.height / 2)));
+    nfutest::RunEventLoopFor(50);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    nfutest::RunEventLoopFor(900);
+    closer.Stop();
+
+    // The toolkit may announce one menu more than once: what counts is
+    // which menus opened.
+    ASSERT_GE(menusOpened, 1);
+    for (int first : firstItems)
+        EXPECT_EQ(first, bxFilterList::ID_MENU_COLUMN_FIRST);
 }
 
 }  // namespace
