@@ -49,6 +49,17 @@ int64_t bxReadLeadingInteger(const wxString& text)
     return any ? value : 0;
 }
 
+int64_t bxReadLeadingDigits(const wxString& text)
+{
+    size_t i = 0;
+    while (i < text.length() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    int64_t value = 0;
+    bool any = false;
+    ReadDigits(text, i, false, &value, &any);
+    return value;
+}
+
 bool bxReadWholeInteger(const wxString& text, int64_t* value)
 {
     size_t i = 0;

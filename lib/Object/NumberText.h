@@ -10,6 +10,10 @@
 // first other character. No digits give 0. Values beyond 64 bits saturate.
 int64_t bxReadLeadingInteger(const wxString& text);
 
+// Leading blanks and decimal digits without a sign; reading stops at the
+// first other character. No digits give 0. Values beyond 64 bits saturate.
+int64_t bxReadLeadingDigits(const wxString& text);
+
 // True when the whole text is a decimal integer (optional sign, digits only);
 // the value saturates beyond 64 bits.
 bool bxReadWholeInteger(const wxString& text, int64_t* value);

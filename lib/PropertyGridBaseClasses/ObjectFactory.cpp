@@ -2,8 +2,16 @@
 
 #include "Object/ObjectWithReference.h"
 #include "PropertyGridBaseClasses/BoolProperty.h"
+#include "PropertyGridBaseClasses/ButtonEnumProperty.h"
+#include "PropertyGridBaseClasses/ButtonProperty.h"
 #include "PropertyGridBaseClasses/CategoryProperty.h"
+#include "PropertyGridBaseClasses/ColorProperty.h"
+#include "PropertyGridBaseClasses/EditEnumProperty.h"
+#include "PropertyGridBaseClasses/EnumProperty.h"
+#include "PropertyGridBaseClasses/FileProperty.h"
+#include "PropertyGridBaseClasses/FloatProperty.h"
 #include "PropertyGridBaseClasses/IntProperty.h"
+#include "PropertyGridBaseClasses/IpAddressProperty.h"
 #include "PropertyGridBaseClasses/ObjectWithProperties.h"
 #include "PropertyGridBaseClasses/PropertyGrid.h"
 #include "PropertyGridBaseClasses/StringProperty.h"
@@ -21,8 +29,16 @@ const wxClassInfo* const kKnownClasses[] = {
     wxCLASSINFO(bxBoolProperty),
     wxCLASSINFO(bxIntProperty),
     wxCLASSINFO(bxUIntProperty),
+    wxCLASSINFO(bxFloatProperty),
     wxCLASSINFO(bxStringProperty),
+    wxCLASSINFO(bxFileProperty),
+    wxCLASSINFO(bxIpAddressProperty),
+    wxCLASSINFO(bxColorProperty),
+    wxCLASSINFO(bxEnumProperty),
+    wxCLASSINFO(bxEditEnumProperty),
     wxCLASSINFO(bxCategoryProperty),
+    wxCLASSINFO(bxButtonProperty),
+    wxCLASSINFO(bxButtonEnumProperty),
 };
 
 }  // namespace

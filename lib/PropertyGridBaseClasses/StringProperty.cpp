@@ -36,12 +36,15 @@ void bxStringProperty::CutToMaxLength()
         m_Value.Truncate(static_cast<size_t>(m_MaxLength));
 }
 
-void bxStringProperty::SetValue(const wxString& text)
+void bxStringProperty::StoreText(const wxString& text, bool cut)
 {
     MarkChangedIf(text != m_Value);
     m_Value = text;
-    CutToMaxLength();
+    if (cut)
+        CutToMaxLength();
 }
+
+void bxStringProperty::SetValue(const wxString& text) { StoreText(text, true); }
 
 void bxStringProperty::SetValue(const wxVariant& value) { SetValue(bxVariantText(value)); }
 

@@ -46,6 +46,9 @@ public:
     bool EqualsBinary(const uint8_t* payload, size_t length) override;
 
 protected:
+    // Marks the property changed when the text differs and stores it, cut
+    // to the maximum length when asked.
+    void StoreText(const wxString& text, bool cut);
     void CutToMaxLength();
 
 private:

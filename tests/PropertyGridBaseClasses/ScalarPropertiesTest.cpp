@@ -4,6 +4,8 @@
 #include "GridFixture.h"
 #include "Object/Pool.h"
 #include "PropertyGridBaseClasses/BoolProperty.h"
+#include "PropertyGridBaseClasses/FloatProperty.h"
+#include "PropertyGridBaseClasses/ValueRecordWriter.h"
 #include "PropertyGridBaseClasses/IntProperty.h"
 #include "PropertyGridBaseClasses/UIntProperty.h"
 #include "support/AssertCapture.h"
@@ -238,6 +240,65 @@ TEST(ScalarPropertiesTest, MergingMarksDifferingValuesUnspecified)
     flag.MergeIntoGrid(&shownTrue);
     EXPECT_TRUE(shownFalse.IsValueUnspecified());
     EXPECT_FALSE(shownTrue.IsValueUnspecified());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FloatPropertyTest, TextsPrecisionAndRecords)
+{
+    bxFloatProperty number(nullptr, "Level", wxPG_LABEL, 0, 2.5f);
+    EXPECT_EQ(number.GetValueString(), "2.50");
+    wxXmlNode element(wxXML_ELEMENT_NODE, "e");
+    number.SaveToXml(&element);
+    EXPECT_EQ(element.GetAttribute("Level"), "2.500000");
+
+    bxFloatProperty read(nullptr, "Level");
+    EXPECT_TRUE(read.ReadXmlAttribute(&element));
+    EXPECT_FLOAT_EQ(read.GetValue(), 2.5f);
+    read.SetValue(wxVariant("not a number"));
+    EXPECT_FLOAT_EQ(read.GetValue(), 0.0f);
+
+    bxValueRecordWriter writer;
+    number.SetIndex(1);
+    ASSERT_TRUE(number.WriteBinary(writer));
+    const std::vector<uint8_t>& bytes = writer.GetBytes();
+    ASSERT_GE(bytes.size(), 1u);
+    const std::string text(bytes.begin() + 1, bytes.end());
+    EXPECT_EQ(text, "2.500000");
+    EXPECT_TRUE(number.EqualsBinary(bytes.data() + 1, bytes.size() - 1));
+
+    const std::string junk = "2.5x";
+    bxFloatProperty kept(nullptr, "K", wxPG_LABEL, 0, 7.0f);
+    kept.SetChanged(false);
+    kept.ReadBinary(reinterpret_cast<const uint8_t*>(junk.data()), junk.size());
+    EXPECT_FLOAT_EQ(kept.GetValue(), 7.0f);
+    EXPECT_FALSE(kept.IsChanged());
+    EXPECT_FALSE(kept.EqualsBinary(reinterpret_cast<const uint8_t*>(junk.data()), junk.size()));
+    kept.ReadBinary(bytes.data() + 1, bytes.size() - 1);
+    EXPECT_FLOAT_EQ(kept.GetValue(), 2.5f);
+    EXPECT_TRUE(kept.IsChanged());
+}
+
+TEST(FloatPropertyTest, GridEntriesAreRoundedToSinglePrecision)
+{
+    bxFloatProperty number(nullptr, "F");
+    wxFloatProperty tenth("F", "F", 0.1), half("F", "F", 0.5);
+    EXPECT_TRUE(number.SetValueFromGrid(&tenth, nullptr));
+    EXPECT_FLOAT_EQ(number.GetValue(), 0.1f);
+    EXPECT_FALSE(number.SetValueFromGrid(&half, nullptr));
+
+    bxFloatProperty big(nullptr, "F", wxPG_LABEL, 0, 3e9f), minus(nullptr, "F", wxPG_LABEL, 0, -2.7f);
+    EXPECT_EQ(big.GetRawValue(), 2147483647);  // saturated, not undefined
+    EXPECT_EQ(minus.GetRawValue(), -2);
+    EXPECT_EQ(minus.Compare(&big), -1);
+
+    wxFloatProperty shown("F", "F", 0.5);
+    number.MergeIntoGrid(&shown);
+    EXPECT_FALSE(shown.IsValueUnspecified());
+    minus.MergeIntoGrid(&shown);
+    EXPECT_TRUE(shown.IsValueUnspecified());
 }
 
 }  // namespace
