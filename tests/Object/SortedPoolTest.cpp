@@ -43,9 +43,10 @@ protected:
             previousPosition = marker->m_Position;
             const wxString& key = pool.GetSortKeys()[marker->m_Depth];
             EXPECT_EQ(pool.GetObjects()[marker->m_Position]->GetProperty(key)->GetValueString(), marker->m_Value);
-            if (marker->m_Position > parentStart)
+            if (marker->m_Position > parentStart) {
                 EXPECT_NE(pool.GetObjects()[marker->m_Position - 1]->GetProperty(key)->GetValueString(),
                           marker->m_Value);
+            }
         }
         for (bxMarkerList::Node* node = markers.GetFirst(); node; node = node->GetNext()) {
             const int end = node->GetNext() ? node->GetNext()->GetData()->m_Position : parentEnd;
