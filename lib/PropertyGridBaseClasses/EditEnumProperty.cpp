@@ -159,6 +159,13 @@ void bxEditEnumProperty::SetNumber(int number)
 
 void bxEditEnumProperty::SetText(const wxString& text)
 {
+    // A choice's own label selects it (the text record of a listed choice
+    // holds its label, which need not be a number).
+    const int labelled = FindLabel(text);
+    if (m_NumericText && labelled >= 0) {
+        SetNumber(m_Choices.GetValue(static_cast<unsigned>(labelled)));
+        return;
+    }
     if (m_NumericText) {
         const int64_t number = bxReadLeadingInteger(text);
         if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {

@@ -31,8 +31,8 @@ public:
     void SetValue(const wxVariant& value) override;
     // A number within the range (refused with a message otherwise).
     void SetNumber(int number);
-    // With numeric text: the number the text starts with. Otherwise the text
-    // itself, selecting the choice with that label if there is one.
+    // A choice's label selects that choice. Otherwise, with numeric text:
+    // the number the text starts with; without: the text itself as a free text.
     void SetText(const wxString& text);
     // The index of the first choice with the value, or -1.
     int FindChoice(int value) const;

@@ -9,6 +9,8 @@
 #include <wx/propgrid/props.h>
 #include <wx/xml/xml.h>
 
+#include <cmath>
+
 wxIMPLEMENT_DYNAMIC_CLASS(bxFloatProperty, bxObject);
 
 namespace {
@@ -42,7 +44,26 @@ void bxFloatProperty::SetValue(float value)
     m_Value = value;
 }
 
-void bxFloatProperty::SetValue(const wxVariant& value) { SetValue(static_cast<float>(bxVariantDouble(value))); }
+namespace {
+
+// A number that a float cannot hold (or no number) reads as nothing.
+bool ToFiniteFloat(double number, float* value)
+{
+    const float narrowed = static_cast<float>(number);
+    if (!std::isfinite(narrowed))
+        return false;
+    *value = narrowed;
+    return true;
+}
+
+}  // namespace
+
+void bxFloatProperty::SetValue(const wxVariant& value)
+{
+    float number = 0.0f;
+    ToFiniteFloat(bxVariantDouble(value), &number);
+    SetValue(number);
+}
 
 wxPGProperty* bxFloatProperty::AddPropertyToPropertyGrid(wxPropertyGrid* grid)
 {
@@ -99,8 +120,9 @@ bool bxFloatProperty::WriteBinary(bxValueRecordWriter& writer) { return writer.W
 void bxFloatProperty::ReadBinary(const uint8_t* payload, size_t length)
 {
     double number = 0;
-    if (bxReadDecimalDouble(bxValueRecordReader::ReadText(payload, length), &number))
-        SetValue(static_cast<float>(number));
+    float value = 0.0f;
+    if (bxReadDecimalDouble(bxValueRecordReader::ReadText(payload, length), &number) && ToFiniteFloat(number, &value))
+        SetValue(value);
 }
 
 bool bxFloatProperty::EqualsBinary(const uint8_t* payload, size_t length)

@@ -147,6 +147,19 @@ TEST(EditEnumPropertyTest, XmlRecordsAndOrder)
     read.ReadBinary(&twenty, 1);
     EXPECT_EQ(read.GetChoiceIndex(), 1);
 
+    // A listed choice whose label is no number reads back from its text record.
+    wxPGChoices named;
+    named.Add("Off", 0);
+    named.Add("Auto", 7);
+    bxEditEnumProperty automatic(nullptr, "Mode", wxPG_LABEL, 0, named, 1);
+    automatic.SetIndex(1);
+    bxValueRecordWriter label;
+    ASSERT_TRUE(automatic.WriteBinary(label));
+    bxEditEnumProperty back(nullptr, "Mode", wxPG_LABEL, 0, named, 0);
+    back.ReadBinary(label.GetBytes().data() + 1, label.GetBytes().size() - 1);
+    EXPECT_EQ(back.GetValue(), 7);
+    EXPECT_EQ(back.GetText(), "Auto");
+
     bxStringProperty smaller(nullptr, "S", wxPG_LABEL, 0, "12 units");
     EXPECT_EQ(read.Compare(&smaller), 1);
     EXPECT_EQ(edit.Compare(&smaller), 1);

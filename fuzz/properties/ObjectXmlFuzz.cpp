@@ -1,0 +1,48 @@
+// XML from outside: any document whose root is read as the element of an
+// object with every property type; missing, empty or odd attributes and
+// elements must be handled without a crash or a toolkit assertion.
+#include "EveryProperty.h"
+
+#include <wx/dialog.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/mstream.h>
+#include <wx/xml/xml.h>
+
+#include <cstdint>
+
+namespace {
+
+// Refusals of out-of-range numbers are message boxes: answer them at once.
+class AnswerEveryDialog : public wxModalDialogHook {
+public:
+    AnswerEveryDialog() { Register(); }
+    ~AnswerEveryDialog() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog*) override { return wxID_OK; }
+    void Exit(wxDialog*) override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static AnswerEveryDialog answers;
+    wxLogNull quiet;  // the parser reports malformed documents through the log
+    wxMemoryInputStream stream(data, size);
+    wxXmlDocument document;
+    if (!document.Load(stream) || !document.GetRoot())
+        return 0;
+    nfufuzz::EveryProperty object;
+    object.LoadFromXml(document.GetRoot());
+    for (wxXmlNode* child = document.GetRoot()->GetChildren(); child; child = child->GetNext())
+        object.LoadFromXml(child);
+
+    // Whatever was read writes out and reads back.
+    wxXmlNode root(wxXML_ELEMENT_NODE, "Root");
+    wxXmlNode* element = object.SaveToXml(&root);
+    nfufuzz::EveryProperty again;
+    again.LoadFromXml(element);
+    return 0;
+}
