@@ -2,6 +2,8 @@
 
 #include <wx/listimpl.cpp>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 WX_DEFINE_LIST(bxEventHandlerList);
@@ -52,9 +54,19 @@ void bxObjectWithReference::SendEvent(wxEventType type, void* clientData, int co
     if (m_EventHandlers.IsEmpty())
         return;
     wxCommandEvent event = MakeEvent(type, clientData, code, text);
-    const std::vector<wxEvtHandler*> listeners(m_EventHandlers.begin(), m_EventHandlers.end());
-    for (wxEvtHandler* handler : listeners)
-        handler->ProcessEvent(event);
+    // The copy of the list; a few listeners (the usual case) fit on the stack.
+    wxEvtHandler* few[8];
+    std::vector<wxEvtHandler*> many;
+    wxEvtHandler** listeners = few;
+    const size_t count = m_EventHandlers.GetCount();
+    if (count > std::size(few)) {
+        many.assign(m_EventHandlers.begin(), m_EventHandlers.end());
+        listeners = many.data();
+    } else {
+        std::copy(m_EventHandlers.begin(), m_EventHandlers.end(), few);
+    }
+    for (size_t i = 0; i < count; ++i)
+        listeners[i]->ProcessEvent(event);
 }
 
 void bxObjectWithReference::PostEvent(wxEventType type, void* clientData, int code, const wxString& text)

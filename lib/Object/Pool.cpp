@@ -1,76 +1,123 @@
 #include "Object/Pool.h"
 
-#include <algorithm>
+#include <atomic>
+#include <vector>
 
-bxPool::bxPool(int capacity) : m_Filter(new bxObjectFilter(&m_Objects)), m_Capacity(capacity) {}
+namespace {
+
+// Every pool gets a number of its own, never given again, so that an object
+// that still names a pool that is gone names no living pool.
+uint64_t NewPoolId()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
+bxPool::bxPool(int capacity)
+    : m_Filter(new bxObjectFilter(&m_Objects)), m_Capacity(capacity), m_Id(NewPoolId())
+{
+}
 
 bxPool::~bxPool() { delete m_Filter; }
 
 // --- Entry bookkeeping ---
 
-bxPool::Node* bxPool::Indexed(Node* node)
+bxPool::Node* bxPool::WalkToEntry(Node* from, const bxObjectWithProperties* object)
 {
-    m_Entries[node->GetData()].push_back(node);
+    for (Node* node = from; node; node = node->GetNext())
+        if (node->GetData() == object)
+            return node;
+    return nullptr;
+}
+
+bxPool::Entries* bxPool::FindEntries(const bxObjectWithProperties* object) const
+{
+    if (!object)
+        return nullptr;
+    auto& link = const_cast<bxObjectWithProperties*>(object)->m_PoolLink;
+    if (link.poolId == m_Id)
+        return &link;
+    return m_Entries.Size() ? const_cast<bxPointerIndex<Entries>&>(m_Entries).Find(object) : nullptr;
+}
+
+bxPool::Entries& bxPool::MakeEntries(bxObjectWithProperties* object)
+{
+    Entries& link = object->m_PoolLink;
+    if (link.poolId == m_Id)
+        return link;
+    if (link.poolId == 0) {
+        link = Entries();
+        link.poolId = m_Id;
+        return link;
+    }
+    return m_Entries.Get(object);
+}
+
+void bxPool::ForgetEntries(bxObjectWithProperties* object)
+{
+    if (object->m_PoolLink.poolId == m_Id)
+        object->m_PoolLink = Entries();
+    else
+        m_Entries.Erase(object);
+}
+
+bxPool::Node* bxPool::Indexed(Node* node, bool appended)
+{
+    Entries& entries = MakeEntries(node->GetData());
+    ++entries.count;
+    if (entries.count == 1)
+        entries.first = node;
+    else if (!appended)  // a kept duplicate placed among the others (rare)
+        entries.first = WalkToEntry(m_Objects.GetFirst(), node->GetData());
     return node;
 }
 
-bxPool::Node* bxPool::LinkLast(bxObjectWithProperties* object) { return Indexed(m_Objects.Append(object)); }
+bxPool::Node* bxPool::LinkLast(bxObjectWithProperties* object) { return Indexed(m_Objects.Append(object), true); }
 
-bxPool::Node* bxPool::LinkFirst(bxObjectWithProperties* object) { return Indexed(m_Objects.Insert(object)); }
+bxPool::Node* bxPool::LinkFirst(bxObjectWithProperties* object) { return Indexed(m_Objects.Insert(object), false); }
+
+bxPool::Node* bxPool::LinkBefore(Node* next, bxObjectWithProperties* object)
+{
+    // wxList inserts before the node it is given.
+    return next ? Indexed(m_Objects.Insert(next, object), false) : LinkLast(object);
+}
 
 bxPool::Node* bxPool::LinkAfter(Node* previous, bxObjectWithProperties* object)
 {
     return LinkBefore(previous ? previous->GetNext() : nullptr, object);
 }
 
-bxPool::Node* bxPool::LinkBefore(Node* next, bxObjectWithProperties* object)
-{
-    return next ? Indexed(m_Objects.Insert(next, object)) : LinkLast(object);
-}
-
 bxPool::Node* bxPool::LinkAt(size_t position, bxObjectWithProperties* object)
 {
     if (position >= m_Objects.GetCount())
         return LinkLast(object);
-    return Indexed(m_Objects.Insert(position, object));
+    return Indexed(m_Objects.Insert(position, object), false);
 }
 
 void bxPool::Unlink(Node* node)
 {
-    auto found = m_Entries.find(node->GetData());
-    if (found != m_Entries.end()) {
-        std::vector<Node*>& nodes = found->second;
-        nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
-        if (nodes.empty())
-            m_Entries.erase(found);
+    bxObjectWithProperties* object = node->GetData();
+    if (Entries* entries = FindEntries(object)) {
+        if (--entries->count == 0)
+            ForgetEntries(object);
+        else if (entries->first == node)
+            entries->first = WalkToEntry(node->GetNext(), object);
     }
     m_Objects.DeleteNode(node);
 }
 
 bxPool::Node* bxPool::FirstEntry(const bxObjectWithProperties* object) const
 {
-    const auto found = m_Entries.find(object);
-    if (found == m_Entries.end() || found->second.empty())
-        return nullptr;
-    const std::vector<Node*>& nodes = found->second;
-    if (nodes.size() == 1)
-        return nodes.front();
-    // Several entries (kept duplicates) are rare: find the first by walking.
-    for (Node* node = m_Objects.GetFirst(); node; node = node->GetNext())
-        if (node->GetData() == object)
-            return node;
-    return nullptr;
+    const Entries* entries = FindEntries(object);
+    return entries ? static_cast<Node*>(entries->first) : nullptr;
 }
 
 void bxPool::UnlinkAllEntries(bxObjectWithProperties* object)
 {
-    const auto found = m_Entries.find(object);
-    if (found == m_Entries.end())
-        return;
-    const std::vector<Node*> nodes = found->second;
-    m_Entries.erase(found);
-    for (Node* node : nodes)
-        m_Objects.DeleteNode(node);
+    while (Node* node = FirstEntry(object))
+        Unlink(node);
 }
 
 // --- Changes ---
@@ -157,7 +204,7 @@ void bxPool::RemoveLast()
 
 // --- Queries ---
 
-bool bxPool::Contains(const bxObjectWithProperties* object) const { return m_Entries.count(object) != 0; }
+bool bxPool::Contains(const bxObjectWithProperties* object) const { return FindEntries(object) != nullptr; }
 
 bxObjectWithProperties* bxPool::GetFirst() const
 {

@@ -5,15 +5,15 @@
 // the pool answers selection queries and filtered queries (ObjectFilter.h).
 //
 // The pool does not own its objects by itself: it deletes an object only
-// when Remove or Clear is asked to.
+// when Remove or Clear is asked to. Every object handed to a pool operation
+// must be alive (or be announcing its destruction): the pool finds its
+// entries through the object itself, never by searching its list.
 #pragma once
 
 #include "Object/ObjectFilter.h"
 #include "Object/ObjectWithReference.h"
+#include "Object/PointerIndex.h"
 #include "PropertyGridBaseClasses/ObjectWithProperties.h"
-
-#include <unordered_map>
-#include <vector>
 
 // Notification codes of bxEVT_POOL.
 enum bxPoolCode {
@@ -105,11 +105,23 @@ protected:
     void UnlinkAllEntries(bxObjectWithProperties* object);
 
 private:
-    Node* Indexed(Node* node);
+    // Where an object sits in the list: its first entry and how many it has.
+    // An object keeps them itself for the first pool that holds it; this
+    // pool's index keeps them for the objects that are in another pool too.
+    using Entries = bxObjectWithReference::PoolLink;
+
+    Entries* FindEntries(const bxObjectWithProperties* object) const;
+    Entries& MakeEntries(bxObjectWithProperties* object);
+    void ForgetEntries(bxObjectWithProperties* object);
+    // Notes a node just linked; `appended` says it went to the end.
+    Node* Indexed(Node* node, bool appended);
+    // The object's first entry found by walking on from `from`.
+    static Node* WalkToEntry(Node* from, const bxObjectWithProperties* object);
 
     bxObjectFilter* m_Filter;
     int m_Capacity;
     bxObjectWithPropertiesPool m_Objects;
-    // Where each object sits in the list, so that the pool never searches it.
-    std::unordered_map<const bxObjectWithProperties*, std::vector<Node*>> m_Entries;
+    uint64_t m_Id;
+    // So that the pool never searches its list for an object.
+    bxPointerIndex<Entries> m_Entries;
 };

@@ -261,6 +261,34 @@ TEST_F(PoolTest, FilteredQueries)
     EXPECT_EQ(pool.GetFiltered(nullptr, wxString()), nullptr);
 }
 
+TEST_F(PoolTest, AnObjectMayBeInSeveralPools)
+{
+    auto other = std::make_unique<bxPool>(10);
+    Fill();
+    other->Add(&b);
+    other->Add(&a);
+    other->Add(&b, false, true);
+    pool.Remove(&b);
+    EXPECT_FALSE(pool.Contains(&b));
+    EXPECT_TRUE(other->Contains(&b));
+    EXPECT_EQ(other->Next(&a, false), &b);
+    other->Remove(&b, false, true);
+    EXPECT_EQ(other->GetFirst(), &a);
+    EXPECT_TRUE(other->Contains(&b));
+
+    // A pool that is gone (with objects still in it) leaves them free to
+    // join any other pool.
+    other.reset();
+    bxPool third(10);
+    EXPECT_FALSE(third.Contains(&a));
+    EXPECT_TRUE(third.Add(&a));
+    EXPECT_TRUE(third.Add(&b));
+    EXPECT_EQ(third.Next(&a, false), &b);
+    EXPECT_TRUE(pool.Contains(&a));
+    pool.Remove(&a);
+    EXPECT_TRUE(third.Contains(&a));
+}
+
 TEST_F(PoolTest, DestroyingThePoolLeavesItsObjectsAlive)
 {
     RecordingListener watcher;
