@@ -34,7 +34,9 @@ bxPool::Node* bxPool::WalkToEntry(Node* from, const bxObjectWithProperties* obje
 
 bxPool::Entries* bxPool::FindEntries(const bxObjectWithProperties* object) const
 {
-    if (!object)
+    // An empty pool holds nothing: no object is looked at (it may be one
+    // that a Clear with deletion has just destroyed).
+    if (!object || m_Objects.IsEmpty())
         return nullptr;
     auto& link = const_cast<bxObjectWithProperties*>(object)->m_PoolLink;
     if (link.poolId == m_Id)

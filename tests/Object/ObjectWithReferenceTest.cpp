@@ -12,8 +12,8 @@ namespace {
 
 TEST(ObjectWithReferenceTest, RegistersEachHandlerOnce)
 {
+    RecordingListener a, b;  // listeners outlive what they listen to
     bxObjectWithReference object;
-    RecordingListener a, b;
     object.AddEventHandler(&a);
     object.AddEventHandler(&a);
     object.AddEventHandler(&b);
@@ -34,8 +34,8 @@ TEST(ObjectWithReferenceTest, RegistersEachHandlerOnce)
 
 TEST(ObjectWithReferenceTest, SendEventBuildsTheNotification)
 {
-    bxObjectWithReference object;
     RecordingListener listener;
+    bxObjectWithReference object;
     object.AddEventHandler(&listener);
     int payload = 0;
     object.SendEvent(bxEVT_POOL, &payload, 6004, "note");
@@ -52,8 +52,8 @@ TEST(ObjectWithReferenceTest, SendEventBuildsTheNotification)
 
 TEST(ObjectWithReferenceTest, ListenersMayChangeTheListWhileBeingNotified)
 {
-    bxObjectWithReference object;
     RecordingListener first, second, third, late;
+    bxObjectWithReference object;
     object.AddEventHandler(&first);
     object.AddEventHandler(&second);
     object.AddEventHandler(&third);
@@ -80,8 +80,8 @@ TEST(ObjectWithReferenceTest, ListenersMayChangeTheListWhileBeingNotified)
 
 TEST(ObjectWithReferenceTest, PostEventArrivesThroughThePendingQueue)
 {
-    bxObjectWithReference object;
     RecordingListener a, b;
+    bxObjectWithReference object;
     object.AddEventHandler(&a);
     object.AddEventHandler(&b);
     object.PostEvent(bxEVT_POOL, nullptr, 6007, "later");

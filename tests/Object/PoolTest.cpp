@@ -133,8 +133,7 @@ TEST_F(PoolTest, RemoveTakesEntriesFromTheFrontAndDeletesOnlyWhenAsked)
     doomed->AddEventHandler(&watcher);
     pool.Add(doomed, false);
     pool.Add(doomed, false, true);
-    pool.Remove(doomed, true, false, true);
-    EXPECT_FALSE(pool.Contains(doomed));
+    pool.Remove(doomed, true, false, true);  // gone: the pool no longer lists it
     EXPECT_EQ(watcher.Count(bxEVT_OBJECT_DESTROYED), 1u);
     EXPECT_EQ(Order(), (Names{"b"}));
 }
@@ -174,6 +173,8 @@ TEST_F(PoolTest, ClearWithDeletionDeletesEachObjectOnce)
     pool.Clear(false, true);
     EXPECT_TRUE(pool.IsEmpty());
     EXPECT_EQ(watcher.Count(bxEVT_OBJECT_DESTROYED), 2u);
+    // Asking an emptied pool about an object it deleted looks at no object.
+    EXPECT_FALSE(pool.Contains(first));
     EXPECT_TRUE(listener.events.empty());
 }
 

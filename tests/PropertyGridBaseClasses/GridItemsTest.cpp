@@ -39,14 +39,14 @@ TEST(GridItemsTest, EachTypeCreatesItsItem)
     bxColorProperty colour(nullptr, "Colour", wxPG_LABEL, 0, wxColour(1, 2, 3));
 
     wxPGProperty* flagItem = flag.AddPropertyToPropertyGrid(grid.Grid());
-    EXPECT_TRUE(wxDynamicCast(flagItem, wxBoolProperty));
+    EXPECT_TRUE(dynamic_cast<wxBoolProperty*>(flagItem));
     EXPECT_EQ(flagItem->GetLabel(), "Flag");  // the display name
     EXPECT_EQ(flagItem->GetName(), "GenericFlag");  // the unique label
     EXPECT_EQ(flagItem->GetEditorClass(), EditorNamed("CheckBox"));
     EXPECT_EQ(grid.Grid()->GetPropertyByName("GenericFlag"), flagItem);
 
     wxPGProperty* numberItem = number.AddPropertyToPropertyGrid(grid.Grid());
-    EXPECT_TRUE(wxDynamicCast(numberItem, wxIntProperty));
+    EXPECT_TRUE(dynamic_cast<wxIntProperty*>(numberItem));
     EXPECT_EQ(numberItem->GetEditorClass(), EditorNamed("SpinCtrl"));
     EXPECT_EQ(numberItem->GetValue().GetLong(), -4);
 
@@ -58,15 +58,15 @@ TEST(GridItemsTest, EachTypeCreatesItsItem)
     EXPECT_EQ(hex.GetValueString(), "255");  // the property's own text stays decimal
 
     wxPGProperty* levelItem = level.AddPropertyToPropertyGrid(grid.Grid());
-    EXPECT_TRUE(wxDynamicCast(levelItem, wxFloatProperty));
+    EXPECT_TRUE(dynamic_cast<wxFloatProperty*>(levelItem));
     EXPECT_EQ(levelItem->GetAttribute("Precision").GetLong(), 3);
 
-    EXPECT_FALSE(wxDynamicCast(line.AddPropertyToPropertyGrid(grid.Grid()), wxLongStringProperty));
-    EXPECT_TRUE(wxDynamicCast(lines.AddPropertyToPropertyGrid(grid.Grid()), wxLongStringProperty));
-    EXPECT_TRUE(wxDynamicCast(file.AddPropertyToPropertyGrid(grid.Grid()), wxFileProperty));
+    EXPECT_FALSE(dynamic_cast<wxLongStringProperty*>(line.AddPropertyToPropertyGrid(grid.Grid())));
+    EXPECT_TRUE(dynamic_cast<wxLongStringProperty*>(lines.AddPropertyToPropertyGrid(grid.Grid())));
+    EXPECT_TRUE(dynamic_cast<wxFileProperty*>(file.AddPropertyToPropertyGrid(grid.Grid())));
     EXPECT_EQ(address.AddPropertyToPropertyGrid(grid.Grid())->GetValueAsString(0), "10.0.0.1");
     wxPGProperty* colourItem = colour.AddPropertyToPropertyGrid(grid.Grid());
-    EXPECT_TRUE(wxDynamicCast(colourItem, wxColourProperty));
+    EXPECT_TRUE(dynamic_cast<wxColourProperty*>(colourItem));
     EXPECT_TRUE(colourItem->GetAttribute("HasAlpha").GetBool());
 
     // Without a grid the caller owns the item.
