@@ -9,8 +9,6 @@
 #include <wx/event.h>
 #include <wx/list.h>
 
-#include <cstdint>
-
 // A non-owning list of listeners, in registration order.
 WX_DECLARE_LIST(wxEvtHandler, bxEventHandlerList);
 
@@ -54,19 +52,8 @@ protected:
     wxCommandEvent MakeEvent(wxEventType type, void* clientData, int code, const wxString& text);
 
 private:
-    friend class bxPool;
-    // Where the first pool that holds this object keeps its entries, so
-    // that a pool finds its own objects without searching. Pools know each
-    // other by a number that is never reused (see Pool.cpp).
-    struct PoolLink {
-        uint64_t poolId = 0;
-        void* first = nullptr;
-        uint32_t count = 0;
-    };
-
     wxEvtHandler m_OwnEventHandler;
     bxEventHandlerList m_EventHandlers;
-    PoolLink m_PoolLink;
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(bxObjectWithReference);
 };

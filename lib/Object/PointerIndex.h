@@ -1,6 +1,7 @@
-// A compact hash index from pointers to a small record, with open
-// addressing in one flat array: no allocation per entry and one cache line
-// per lookup, so that a pool of a hundred thousand objects stays quick.
+// A compact hash index from pointers to a small record: open addressing
+// over one flat array of keys (and a parallel array of records), so that no
+// entry costs an allocation and a lookup reads one short run of keys. It
+// never looks at what the pointers point to.
 #pragma once
 
 #include <cstddef>
@@ -16,27 +17,34 @@ public:
         if (m_Count == 0)
             return nullptr;
         for (size_t slot = Home(key);; slot = Next(slot)) {
-            if (!m_Slots[slot].key)
+            if (!m_Keys[slot])
                 return nullptr;
-            if (m_Slots[slot].key == key)
-                return &m_Slots[slot].value;
+            if (m_Keys[slot] == key)
+                return &m_Values[slot];
         }
     }
     const Value* Find(const void* key) const { return const_cast<bxPointerIndex*>(this)->Find(key); }
 
-    // The record of the key, made (value-initialised) when it is missing.
-    Value& Get(const void* key)
+    // The record of the key, made (value-initialised) when it is missing;
+    // `existed` (when given) tells which.
+    Value& Get(const void* key, bool* existed = nullptr)
     {
-        if ((m_Count + 1) * 4 > m_Slots.size() * 3)
+        if ((m_Count + 1) * 5 > m_Keys.size() * 4)  // at most four fifths full
             Grow();
         size_t slot = Home(key);
-        for (; m_Slots[slot].key; slot = Next(slot))
-            if (m_Slots[slot].key == key)
-                return m_Slots[slot].value;
-        m_Slots[slot].key = key;
-        m_Slots[slot].value = Value();
+        for (; m_Keys[slot]; slot = Next(slot)) {
+            if (m_Keys[slot] == key) {
+                if (existed)
+                    *existed = true;
+                return m_Values[slot];
+            }
+        }
+        if (existed)
+            *existed = false;
+        m_Keys[slot] = key;
+        m_Values[slot] = Value();
         ++m_Count;
-        return m_Slots[slot].value;
+        return m_Values[slot];
     }
 
     void Erase(const void* key)
@@ -44,60 +52,64 @@ public:
         if (m_Count == 0)
             return;
         size_t slot = Home(key);
-        while (m_Slots[slot].key != key) {
-            if (!m_Slots[slot].key)
+        while (m_Keys[slot] != key) {
+            if (!m_Keys[slot])
                 return;
             slot = Next(slot);
         }
         // Backward-shift deletion keeps every probe chain unbroken.
         size_t hole = slot;
-        for (size_t next = Next(hole); m_Slots[next].key; next = Next(next)) {
-            const size_t home = Home(m_Slots[next].key);
+        for (size_t next = Next(hole); m_Keys[next]; next = Next(next)) {
+            const size_t home = Home(m_Keys[next]);
             const bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
             if (movable) {
-                m_Slots[hole] = m_Slots[next];
+                m_Keys[hole] = m_Keys[next];
+                m_Values[hole] = m_Values[next];
                 hole = next;
             }
         }
-        m_Slots[hole] = Slot();
+        m_Keys[hole] = nullptr;
+        m_Values[hole] = Value();
         --m_Count;
     }
 
     void Clear()
     {
-        m_Slots.clear();
+        m_Keys.clear();
+        m_Values.clear();
         m_Count = 0;
     }
     size_t Size() const { return m_Count; }
 
 private:
-    struct Slot {
-        const void* key = nullptr;
-        Value value{};
-    };
-
     size_t Home(const void* key) const
     {
-        // Pointers are aligned: mix the bits before taking the low ones.
+        // Pointers are aligned and close together: mix the bits before
+        // taking the low ones.
         uint64_t bits = reinterpret_cast<uintptr_t>(key);
         bits ^= bits >> 33;
         bits *= 0xff51afd7ed558ccdULL;
         bits ^= bits >> 33;
-        return static_cast<size_t>(bits) & (m_Slots.size() - 1);
+        return static_cast<size_t>(bits) & (m_Keys.size() - 1);
     }
-    size_t Next(size_t slot) const { return (slot + 1) & (m_Slots.size() - 1); }
+    size_t Next(size_t slot) const { return (slot + 1) & (m_Keys.size() - 1); }
 
     void Grow()
     {
-        std::vector<Slot> old;
-        old.swap(m_Slots);
-        m_Slots.resize(old.empty() ? 16 : old.size() * 2);
+        std::vector<const void*> oldKeys;
+        std::vector<Value> oldValues;
+        oldKeys.swap(m_Keys);
+        oldValues.swap(m_Values);
+        const size_t size = oldKeys.empty() ? 16 : oldKeys.size() * 2;
+        m_Keys.assign(size, nullptr);
+        m_Values.assign(size, Value());
         m_Count = 0;
-        for (const Slot& slot : old)
-            if (slot.key)
-                Get(slot.key) = slot.value;
+        for (size_t i = 0; i < oldKeys.size(); ++i)
+            if (oldKeys[i])
+                Get(oldKeys[i]) = oldValues[i];
     }
 
-    std::vector<Slot> m_Slots;
+    std::vector<const void*> m_Keys;
+    std::vector<Value> m_Values;
     size_t m_Count = 0;
 };

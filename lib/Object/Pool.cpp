@@ -1,24 +1,8 @@
 #include "Object/Pool.h"
 
-#include <atomic>
 #include <vector>
 
-namespace {
-
-// Every pool gets a number of its own, never given again, so that an object
-// that still names a pool that is gone names no living pool.
-uint64_t NewPoolId()
-{
-    static std::atomic<uint64_t> last{0};
-    return ++last;
-}
-
-}  // namespace
-
-bxPool::bxPool(int capacity)
-    : m_Filter(new bxObjectFilter(&m_Objects)), m_Capacity(capacity), m_Id(NewPoolId())
-{
-}
+bxPool::bxPool(int capacity) : m_Filter(new bxObjectFilter(&m_Objects)), m_Capacity(capacity) {}
 
 bxPool::~bxPool() { delete m_Filter; }
 
@@ -32,47 +16,19 @@ bxPool::Node* bxPool::WalkToEntry(Node* from, const bxObjectWithProperties* obje
     return nullptr;
 }
 
-bxPool::Entries* bxPool::FindEntries(const bxObjectWithProperties* object) const
-{
-    // An empty pool holds nothing: no object is looked at (it may be one
-    // that a Clear with deletion has just destroyed).
-    if (!object || m_Objects.IsEmpty())
-        return nullptr;
-    auto& link = const_cast<bxObjectWithProperties*>(object)->m_PoolLink;
-    if (link.poolId == m_Id)
-        return &link;
-    return m_Entries.Size() ? const_cast<bxPointerIndex<Entries>&>(m_Entries).Find(object) : nullptr;
-}
-
-bxPool::Entries& bxPool::MakeEntries(bxObjectWithProperties* object)
-{
-    Entries& link = object->m_PoolLink;
-    if (link.poolId == m_Id)
-        return link;
-    if (link.poolId == 0) {
-        link = Entries();
-        link.poolId = m_Id;
-        return link;
-    }
-    return m_Entries.Get(object);
-}
-
-void bxPool::ForgetEntries(bxObjectWithProperties* object)
-{
-    if (object->m_PoolLink.poolId == m_Id)
-        object->m_PoolLink = Entries();
-    else
-        m_Entries.Erase(object);
-}
-
 bxPool::Node* bxPool::Indexed(Node* node, bool appended)
 {
-    Entries& entries = MakeEntries(node->GetData());
-    ++entries.count;
-    if (entries.count == 1)
-        entries.first = node;
-    else if (!appended)  // a kept duplicate placed among the others (rare)
-        entries.first = WalkToEntry(m_Objects.GetFirst(), node->GetData());
+    const bxObjectWithProperties* object = node->GetData();
+    bool existed = false;
+    Node*& first = m_FirstEntries.Get(object, &existed);
+    if (!existed) {
+        first = node;
+        return node;
+    }
+    // A kept duplicate (rare).
+    ++m_FurtherEntries.Get(object);
+    if (!appended)
+        first = WalkToEntry(m_Objects.GetFirst(), object);
     return node;
 }
 
@@ -100,20 +56,24 @@ bxPool::Node* bxPool::LinkAt(size_t position, bxObjectWithProperties* object)
 
 void bxPool::Unlink(Node* node)
 {
-    bxObjectWithProperties* object = node->GetData();
-    if (Entries* entries = FindEntries(object)) {
-        if (--entries->count == 0)
-            ForgetEntries(object);
-        else if (entries->first == node)
-            entries->first = WalkToEntry(node->GetNext(), object);
+    const bxObjectWithProperties* object = node->GetData();
+    uint32_t* further = m_FurtherEntries.Size() ? m_FurtherEntries.Find(object) : nullptr;
+    if (!further) {
+        m_FirstEntries.Erase(object);
+    } else {
+        if (--*further == 0)
+            m_FurtherEntries.Erase(object);
+        Node** first = m_FirstEntries.Find(object);
+        if (first && *first == node)
+            *first = WalkToEntry(node->GetNext(), object);
     }
     m_Objects.DeleteNode(node);
 }
 
 bxPool::Node* bxPool::FirstEntry(const bxObjectWithProperties* object) const
 {
-    const Entries* entries = FindEntries(object);
-    return entries ? static_cast<Node*>(entries->first) : nullptr;
+    Node* const* first = m_FirstEntries.Find(object);
+    return first ? *first : nullptr;
 }
 
 void bxPool::UnlinkAllEntries(bxObjectWithProperties* object)
@@ -206,7 +166,7 @@ void bxPool::RemoveLast()
 
 // --- Queries ---
 
-bool bxPool::Contains(const bxObjectWithProperties* object) const { return FindEntries(object) != nullptr; }
+bool bxPool::Contains(const bxObjectWithProperties* object) const { return m_FirstEntries.Find(object) != nullptr; }
 
 bxObjectWithProperties* bxPool::GetFirst() const
 {

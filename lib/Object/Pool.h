@@ -5,9 +5,9 @@
 // the pool answers selection queries and filtered queries (ObjectFilter.h).
 //
 // The pool does not own its objects by itself: it deletes an object only
-// when Remove or Clear is asked to. Every object handed to a pool operation
-// must be alive (or be announcing its destruction): the pool finds its
-// entries through the object itself, never by searching its list.
+// when Remove or Clear is asked to. It finds an object's entries through an
+// index of its own, never by searching its list and never by looking at the
+// object, so an object destroyed while still listed can still be unlinked.
 #pragma once
 
 #include "Object/ObjectFilter.h"
@@ -105,14 +105,6 @@ protected:
     void UnlinkAllEntries(bxObjectWithProperties* object);
 
 private:
-    // Where an object sits in the list: its first entry and how many it has.
-    // An object keeps them itself for the first pool that holds it; this
-    // pool's index keeps them for the objects that are in another pool too.
-    using Entries = bxObjectWithReference::PoolLink;
-
-    Entries* FindEntries(const bxObjectWithProperties* object) const;
-    Entries& MakeEntries(bxObjectWithProperties* object);
-    void ForgetEntries(bxObjectWithProperties* object);
     // Notes a node just linked; `appended` says it went to the end.
     Node* Indexed(Node* node, bool appended);
     // The object's first entry found by walking on from `from`.
@@ -121,7 +113,9 @@ private:
     bxObjectFilter* m_Filter;
     int m_Capacity;
     bxObjectWithPropertiesPool m_Objects;
-    uint64_t m_Id;
-    // So that the pool never searches its list for an object.
-    bxPointerIndex<Entries> m_Entries;
+    // Every object's first entry, so that the pool never searches its list.
+    bxPointerIndex<Node*> m_FirstEntries;
+    // How many entries beyond the first an object has (kept duplicates are
+    // rare: only those objects are listed here).
+    bxPointerIndex<uint32_t> m_FurtherEntries;
 };
