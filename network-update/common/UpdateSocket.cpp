@@ -2,6 +2,7 @@
 
 #include "Network/AdapterSource.h"
 #include "common/Globals.h"
+#include "common/UpdateDevice.h"
 #include "common/UpdateProtocol.h"
 #include "common/UserInterface.h"
 
@@ -30,6 +31,7 @@ wxEND_EVENT_TABLE()
 bxUpdateSocket::bxUpdateSocket(wxWindow* owner, int32_t value)
     : m_Owner(owner), m_Value(value), m_Timer(this, ID_TIMER)
 {
+    Bind(bxEVT_OBJECT_DESTROYED, &bxUpdateSocket::OnDeviceDestroyed, this);
     RefreshInterfaces();
 
     wxIPV4address local;
@@ -53,6 +55,9 @@ bxUpdateSocket::~bxUpdateSocket()
 {
     m_Timer.Stop();
     DestroySocket();
+    // The devices outlive the endpoint in the pool: they must not call it.
+    for (bxObjectWithReference* device : m_Devices)
+        device->RemoveEventHandler(this);
 }
 
 bool bxUpdateSocket::HasSocket() const { return m_Socket && m_Socket->IsOk(); }
@@ -148,18 +153,6 @@ void bxUpdateSocket::Tick()
     RunStateAction();
 }
 
-void bxUpdateSocket::RunStateAction()
-{
-    switch (m_State) {
-    case ST_IDLE:
-        m_CurrentDevice = nullptr;
-        break;
-    default:
-        // Scanning, the transfer states and the MAC/serial wait act here.
-        break;
-    }
-}
-
 bool bxUpdateSocket::RefreshInterfaces()
 {
     wxArrayString descriptions;
@@ -231,14 +224,3 @@ void bxUpdateSocket::StartWorking()
     if (!m_ImageBuffer)
         m_ImageBuffer.reset(new uint8_t[IMAGE_BUFFER_SIZE]());
 }
-
-// Until discovery, the transfer and the commands act on their replies, these
-// drop them.
-void bxUpdateSocket::HandleInfoReply(const bxReceivedDatagram&) {}
-void bxUpdateSocket::HandleConnectAck(const bxReceivedDatagram&) {}
-void bxUpdateSocket::HandleFinishAck(const bxReceivedDatagram&) {}
-void bxUpdateSocket::HandleMacSerialSucceeded(const bxReceivedDatagram&) {}
-void bxUpdateSocket::HandleMacSerialFailed(const bxReceivedDatagram&) {}
-void bxUpdateSocket::HandleEraseAck(const bxReceivedDatagram&) {}
-void bxUpdateSocket::HandleWriteAck(const bxReceivedDatagram&) {}
-void bxUpdateSocket::SaveScreenshot(const bxReceivedDatagram&) {}

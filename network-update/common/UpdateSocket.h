@@ -7,9 +7,16 @@
 // Seams: the timer only calls Tick(); the socket handler reads one datagram
 // and hands it to OnDatagram(), which validates and dispatches; Send() is the
 // single way out and can be overridden. Tests call the three directly.
+//
+// The class is spread over several files: UpdateSocket.cpp (socket, timer,
+// dispatch, interfaces), UpdateSocketDiscovery.cpp (scanning and the device
+// records), UpdateSocketImage.cpp (loading a firmware image),
+// UpdateSocketTransfer.cpp (the state machine) and UpdateSocketCommands.cpp
+// (identify, IP configuration, MAC/serial, screenshot).
 #pragma once
 
 #include "common/InterfaceLists.h"
+#include "common/ProtocolRequests.h"
 #include "common/ReceivedDatagram.h"
 
 #include <wx/event.h>
@@ -19,8 +26,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
+struct bxInfoReply;
+class bxObjectWithReference;
 class bxPool;
 class bxUpdateDevice;
 class wxDatagramSocket;
@@ -49,6 +59,11 @@ public:
     enum { ID_SOCKET = 6000, ID_TIMER = 6001 };
     static constexpr int TIMER_INTERVAL = 100;  // milliseconds
     static constexpr size_t IMAGE_BUFFER_SIZE = 1048576;
+    // How long the endpoint waits for an updated device to report again
+    // before it gives up: rebooting into new firmware can take a while.
+    static constexpr int32_t SETTINGS_WAIT_LIMIT = 120000;  // milliseconds
+    // Ticks allowed for the answer to a MAC/serial command.
+    static constexpr int32_t MAC_SERIAL_TICKS = 50;
 
     // Binds port 6464 on all local addresses and starts the timer. When the
     // socket cannot be created the user is told so, and the endpoint stays
@@ -91,6 +106,55 @@ public:
     void Rebind(uint32_t localAddress, uint32_t broadcastAddress);
 
     bxTransferState GetState() const { return m_State; }
+    // The status line's text for the current state.
+    wxString GetStatusText() const;
+    // True from the start of a firmware update run to its end: the
+    // device list should not be emptied meanwhile (the device being
+    // updated would go; the run then finishes that device and stops).
+    bool IsTransferRunning() const { return m_State >= ST_NEXT_DEVICE && m_State <= ST_DISCONNECTING; }
+
+    // --- Discovery ---
+
+    // Ten rounds of info requests, one per tick, to 255.255.255.255 and to
+    // every broadcast address. Only when idle.
+    void StartScan();
+    // The first device in the pool with this address, or null.
+    bxUpdateDevice* FindDevice(uint32_t address) const;
+    // Creates or refreshes the device that sent an info reply and lets the
+    // device list redraw it. While an updated device is awaited only its
+    // firmware text is refreshed.
+    void ApplyInfoReply(uint32_t source, const bxInfoReply& reply);
+
+    // --- Firmware update ---
+
+    // Asks for an image file, loads and recognises it (plain or scrambled)
+    // and starts updating the selected devices one after the other. Only
+    // when idle; false when no update started.
+    bool OpenFirmwareAndStart();
+    const wxString& GetFirmwarePath() const { return m_FirmwarePath; }
+    // The image as loaded (plain), and its size.
+    const uint8_t* GetImage() const { return m_ImageBuffer.get(); }
+    uint32_t GetImageSize() const { return m_ImageSize; }
+    // The device being updated, or null.
+    bxUpdateDevice* GetCurrentDevice() const { return m_CurrentDevice; }
+    uint32_t GetCurrentDeviceAddress() const { return m_CurrentDeviceAddress; }
+    // Tests shorten the wait for an updated device.
+    void SetSettingsWaitLimit(int32_t milliseconds) { m_SettingsWaitLimit = milliseconds; }
+
+    // --- Configuration commands ---
+
+    // Makes each selected device identify itself for `duration`
+    // milliseconds. Only when idle.
+    void Identify(uint16_t duration);
+    // Gives the selected devices, in pool order, consecutive addresses from
+    // `address` (all 0: dynamic addressing). Only when idle; true when sent.
+    bool SetIPConfig(uint32_t address, uint32_t mask, uint32_t gateway);
+    // Sends the device its new MAC address and serial number and waits for
+    // its answer. Refused (false) while a firmware update runs.
+    bool SetMacAndSerial(bxUpdateDevice* device, const uint8_t mac[6], uint16_t serial);
+    // Asks the device at `address` for a picture of its display; the answer
+    // is offered to be saved as a BMP file.
+    void RequestScreenshot(uint32_t address);
 
     // The usable interfaces, parallel lists in adapter order (host order).
     const std::vector<uint32_t>& GetInterfaceAddresses() const { return m_Interfaces.addresses; }
@@ -113,6 +177,8 @@ public:
 
 protected:
     void SetState(bxTransferState state) { m_State = state; }
+    // Tests give the endpoint interfaces without touching the adapters.
+    void SetInterfaces(const bxInterfaceLists& interfaces) { m_Interfaces = interfaces; }
 
     // A message box without parent, through the installed user interface.
     int ShowMessage(const wxString& message, const wxString& caption, long style) const;
@@ -131,9 +197,48 @@ protected:
 private:
     void OnSocketEvent(wxSocketEvent& event);
     void OnTimer(wxTimerEvent& event);
+    // A device that lists the endpoint as listener is going away.
+    void OnDeviceDestroyed(wxCommandEvent& event);
 
     // The action of the current state once the countdown has run out.
     void RunStateAction();
+    void RunScanRound();
+    void StartNextDevice();
+    void RetryCheckPlatform();
+    void RetryConnect();
+    void StartErase();
+    void RetryErase();
+    void RetryWrite();
+    void RetryFinish();
+    void StartWaitingForSettings();
+    void WaitForSettings();
+    void WaitForMacSerialAnswer();
+    // True (once) for the answer of the device asked for a MAC/serial change.
+    bool AcceptMacSerialAnswer(const bxReceivedDatagram& datagram);
+    // Ends the run: idle first, then the message (its nested event loop
+    // keeps the timer running).
+    void Fail(const wxString& message);
+
+    void CheckPlatform(const bxReceivedDatagram& reply);
+    void SendToCurrentDevice(const bxProtocol::Datagram& datagram);
+    void SendBlock();
+    void SendFinish();
+    // Deselects the device just served (if it still exists), with notification.
+    void DeselectCurrentDevice();
+    bool IsFromCurrentDevice(const bxReceivedDatagram& datagram) const
+    {
+        return datagram.GetSource() == m_CurrentDeviceAddress;
+    }
+
+    // Reads an image file into the buffer; false (having told the user
+    // where the toolkit does not) when it cannot be used.
+    bool LoadImage(const wxString& path);
+    // The selected devices of the pool, in pool order.
+    std::vector<bxUpdateDevice*> SelectedDevices() const;
+    // Sends to 255.255.255.255 and then to every broadcast address, each
+    // `times` times.
+    void SendToAllBroadcasts(const bxProtocol::Datagram& datagram, int times);
+    bool SendDatagram(const bxProtocol::Datagram& datagram, const wxString& host);
 
     // A new socket on `local` with no-wait, address reuse and broadcast;
     // its events come here.
@@ -165,6 +270,17 @@ private:
     bxUpdateDevice* m_CurrentDevice = nullptr;  // not owned
     bxInterfaceLists m_Interfaces;
     bxPool* m_Pool = nullptr;  // null: the application pool
+
+    wxString m_CurrentDeviceHost;       // the current device address as text
+    bool m_UnknownAddressShown = false;  // a device without address was skipped in this run
+    int32_t m_SettingsWaitLimit = SETTINGS_WAIT_LIMIT;
+    // The devices the endpoint created and listens to, until they go.
+    std::unordered_set<bxObjectWithReference*> m_Devices;
+    // An outstanding MAC/serial command: only its device's answer counts.
+    bool m_MacSerialPending = false;
+    uint32_t m_MacSerialAddress = 0;
+    // Addresses asked for a screenshot and not answered yet.
+    std::unordered_set<uint32_t> m_ScreenshotsPending;
 
     wxDECLARE_EVENT_TABLE();
 };

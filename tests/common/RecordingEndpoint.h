@@ -11,6 +11,9 @@ namespace nfutest {
 struct SentDatagram {
     std::vector<uint8_t> bytes;
     wxString host;
+    int tick = 0;  // the endpoint's tick count when it was sent
+
+    uint16_t Opcode() const { return bytes.size() >= 6 ? uint16_t((bytes[4] << 8) | bytes[5]) : 0; }
 };
 
 class RecordingEndpoint : public bxUpdateSocket {
@@ -20,12 +23,35 @@ public:
     bool Send(const void* data, size_t length, const wxString& host) override
     {
         const auto* bytes = static_cast<const uint8_t*>(data);
-        sent.push_back({std::vector<uint8_t>(bytes, bytes + length), host});
+        sent.push_back({std::vector<uint8_t>(bytes, bytes + length), host, ticks});
         return sendForReal ? bxUpdateSocket::Send(data, length, host) : true;
     }
 
+    // Ticks `count` times, counting them.
+    void Ticks(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            ++ticks;
+            Tick();
+        }
+    }
+
+    // The datagrams sent with this opcode, in order.
+    std::vector<SentDatagram> SentWith(uint16_t opcode) const
+    {
+        std::vector<SentDatagram> found;
+        for (const SentDatagram& datagram : sent)
+            if (datagram.Opcode() == opcode)
+                found.push_back(datagram);
+        return found;
+    }
+
+    using bxUpdateSocket::SetInterfaces;
+    using bxUpdateSocket::SetState;
+
     std::vector<SentDatagram> sent;
     bool sendForReal = false;
+    int ticks = 0;
 };
 
 }  // namespace nfutest
