@@ -53,14 +53,6 @@ bool bxUpdateSocket::LoadImage(const wxString& path)
     wxFile file;
     if (!file.Open(path, wxFile::read))
         return false;  // the toolkit has logged why
-    const wxString tooLarge =
-        wxString::Format(_("Firmware File is too large: at most %u bytes fit."), unsigned(IMAGE_BUFFER_SIZE));
-    const wxFileOffset length = file.Length();
-    if (length != wxInvalidOffset && static_cast<unsigned long long>(length) > IMAGE_BUFFER_SIZE) {
-        ShowMessage(tooLarge, _("Error"), wxOK | wxICON_ERROR);
-        return false;
-    }
-
     uint8_t* buffer = m_ImageBuffer.get();
     size_t size = 0;
     while (size < IMAGE_BUFFER_SIZE) {
@@ -71,9 +63,13 @@ bool bxUpdateSocket::LoadImage(const wxString& path)
             break;
         size += size_t(count);
     }
+    // Whatever the file claims its length to be, one byte more than the
+    // buffer holds is enough to refuse it.
     uint8_t more;
-    if (size == IMAGE_BUFFER_SIZE && file.Read(&more, 1) > 0) {  // grew, or a file without length
-        ShowMessage(tooLarge, _("Error"), wxOK | wxICON_ERROR);
+    if (size == IMAGE_BUFFER_SIZE && file.Read(&more, 1) > 0) {
+        ShowMessage(wxString::Format(_("Firmware File is too large: at most %u bytes fit."),
+                                     unsigned(IMAGE_BUFFER_SIZE)),
+                    _("Error"), wxOK | wxICON_ERROR);
         return false;
     }
     // The header fields of a very short image read as zeros, not as what a

@@ -1,0 +1,517 @@
+// The firmware transfer, tick by tick: what goes out when, how often it is
+// repeated, what each reply leads to, the status texts and the messages.
+#include "EndpointFixture.h"
+
+#include "common/ProtocolRequests.h"
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+using namespace nfutest;
+using namespace bxProtocol;
+
+constexpr uint32_t DEVICE = 0x0A4D000A;  // 10.77.0.10
+constexpr uint32_t OTHER = 0x0A4D0063;
+
+std::vector<int> TicksOf(const std::vector<SentDatagram>& sent)
+{
+    std::vector<int> ticks;
+    for (const SentDatagram& datagram : sent)
+        ticks.push_back(datagram.tick);
+    return ticks;
+}
+
+// first, first + 1, ... (count values)
+std::vector<int> Series(int first, int count, int step = 1)
+{
+    std::vector<int> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back(first + i * step);
+    return values;
+}
+
+std::vector<int> Concat(std::vector<int> a, const std::vector<int>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class TransferTest : public EndpointTest {
+protected:
+    // Takes the device selected at DEVICE up to the state named, replying
+    // promptly; returns the tick at which that state was entered.
+    int ReachConnecting()
+    {
+        StartUpdate(image);
+        endpoint.Ticks(1);
+        Deliver(DeviceReply().Build(), DEVICE);
+        return endpoint.ticks;
+    }
+    int ReachErasing()
+    {
+        ReachConnecting();
+        Reply(OP_CONNECT_ACK, DEVICE);
+        endpoint.Ticks(51);
+        return endpoint.ticks;
+    }
+    int ReachWriting()
+    {
+        ReachErasing();
+        Reply(OP_ERASE_ACK, DEVICE);
+        return endpoint.ticks;
+    }
+    void AckBlocks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Reply(OP_WRITE_ACK, DEVICE);
+    }
+    std::vector<wxString> Messages() const { return ui.Texts(); }
+
+    Bytes image = MakeImage(1000);
+};
+
+TEST_F(TransferTest, PlatformIsAskedThreeTimesThenTheRunFails)
+{
+    bxUpdateDevice* device = AddDevice(DEVICE);
+    StartUpdate(image);
+    endpoint.Ticks(33);
+    EXPECT_EQ(endpoint.GetState(), ST_CHECK_PLATFORM);
+    EXPECT_EQ(endpoint.GetStatusText(), "Check Platform");
+    EXPECT_TRUE(ui.messages.empty());
+    endpoint.Ticks(1);
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    ASSERT_EQ(Messages(), std::vector<wxString>{"unable to connect to device"});
+    EXPECT_EQ(ui.messages[0].caption, "Message");
+
+    const std::vector<SentDatagram> requests = endpoint.SentWith(OP_INFO_REQUEST);
+    EXPECT_EQ(TicksOf(requests), (std::vector<int>{1, 12, 23}));
+    for (const SentDatagram& request : requests) {
+        EXPECT_EQ(request.host, "10.77.0.10");
+        EXPECT_EQ(request.bytes, Header(OP_INFO_REQUEST));
+    }
+    EXPECT_EQ(endpoint.sent.size(), 3u);
+    EXPECT_TRUE(device->IsSelected());
+    endpoint.Ticks(20);
+    EXPECT_EQ(endpoint.sent.size(), 3u);
+}
+
+TEST_F(TransferTest, ConnectIsRepeatedOncePerTickThirtyTimes)
+{
+    AddDevice(DEVICE);
+    ReachConnecting();
+    EXPECT_EQ(endpoint.GetState(), ST_CONNECTING);
+    EXPECT_EQ(endpoint.GetStatusText(), "Connecting");
+    // The countdown of the platform check runs on before the first repeat.
+    endpoint.Ticks(40);
+    EXPECT_EQ(endpoint.GetState(), ST_CONNECTING);
+    Reply(OP_CONNECT_ACK, OTHER);  // not the device being updated
+    EXPECT_EQ(endpoint.GetState(), ST_CONNECTING);
+    endpoint.Ticks(1);
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    EXPECT_EQ(Messages(), std::vector<wxString>{"unable to connect to device"});
+
+    const std::vector<SentDatagram> connects = endpoint.SentWith(OP_CONNECT);
+    EXPECT_EQ(TicksOf(connects), Concat({1}, Series(12, 30)));
+    EXPECT_EQ(connects[0].bytes, (Bytes{0x12, 0x34, 0x56, 0x78, 0x00, 0x20, 0, 0, 0x0A, 0x4D, 0x00, 0x0A}));
+    EXPECT_EQ(connects[0].host, "10.77.0.10");
+}
+
+TEST_F(TransferTest, EraseFollowsTheConnectAfterAPauseAndIsRepeatedSlowly)
+{
+    AddDevice(DEVICE);
+    ReachConnecting();
+    Reply(OP_CONNECT_ACK, DEVICE);
+    EXPECT_EQ(endpoint.GetState(), ST_CONNECTED);
+    EXPECT_EQ(endpoint.GetStatusText(), "Connecting");
+    endpoint.Ticks(50);
+    EXPECT_TRUE(endpoint.SentWith(OP_ERASE).empty());
+    endpoint.Ticks(1);  // 5.1 s after the acknowledgement
+    EXPECT_EQ(endpoint.GetState(), ST_ERASING);
+    EXPECT_EQ(endpoint.GetStatusText(), "Erasing");
+    endpoint.Ticks(2020);
+    EXPECT_EQ(endpoint.GetState(), ST_ERASING);
+    endpoint.Ticks(1);
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    EXPECT_EQ(Messages(), std::vector<wxString>{"unable to erase the device"});
+
+    const std::vector<SentDatagram> erases = endpoint.SentWith(OP_ERASE);
+    // At once, 0.1 s later, then every 10.1 s: 20 repetitions.
+    EXPECT_EQ(TicksOf(erases), Concat({52}, Series(53, 20, 101)));
+    EXPECT_EQ(erases[0].bytes, (Bytes{0x12, 0x34, 0x56, 0x78, 0x01, 0x40, 0, 0, 0xDE, 0xAD, 0xBE, 0xEF}));
+}
+
+TEST_F(TransferTest, FirstBlockWaitsLongerThanTheOthers)
+{
+    AddDevice(DEVICE);
+    const int erased = ReachWriting();
+    EXPECT_EQ(endpoint.GetState(), ST_WRITING);
+    endpoint.Ticks(100 + 11 * 20);
+    EXPECT_EQ(endpoint.GetState(), ST_WRITING);
+    endpoint.Ticks(1);
+    EXPECT_EQ(Messages(), std::vector<wxString>{"unable to write to the device"});
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    // Sent at the acknowledgement, 10.1 s later, then 1.1 s apart: 20 repetitions.
+    EXPECT_EQ(TicksOf(endpoint.SentWith(OP_WRITE_BLOCK)), Concat({erased}, Series(erased + 101, 20, 11)));
+}
+
+TEST_F(TransferTest, LaterBlocksWait2100MsThenRepeatFiveTimes)
+{
+    AddDevice(DEVICE);
+    const int erased = ReachWriting();
+    endpoint.Ticks(5);
+    AckBlocks(1);
+    endpoint.Ticks(20 + 11 * 5);
+    EXPECT_EQ(endpoint.GetState(), ST_WRITING);
+    endpoint.Ticks(1);
+    EXPECT_EQ(Messages(), std::vector<wxString>{"unable to write to the device"});
+    const int acked = erased + 5;
+    EXPECT_EQ(TicksOf(endpoint.SentWith(OP_WRITE_BLOCK)), Concat({erased, acked}, Series(acked + 21, 5, 11)));
+}
+
+TEST_F(TransferTest, BlocksCarryTheImageInOrderWithTheirNumbers)
+{
+    AddDevice(DEVICE);
+    ReachWriting();
+    std::vector<wxString> statuses{endpoint.GetStatusText()};
+    for (int i = 0; i < 3; ++i) {
+        AckBlocks(1);
+        statuses.push_back(endpoint.GetStatusText());
+    }
+    EXPECT_EQ(statuses, (std::vector<wxString>{"Writing 0%", "Writing 25%", "Writing 51%", "Writing 76%"}));
+    EXPECT_TRUE(endpoint.SentWith(OP_FINISH).empty());
+    AckBlocks(1);
+    EXPECT_EQ(endpoint.GetState(), ST_DISCONNECTING);
+    EXPECT_EQ(endpoint.GetStatusText(), "Disconnecting");
+
+    const std::vector<SentDatagram> blocks = endpoint.SentWith(OP_WRITE_BLOCK);
+    ASSERT_EQ(blocks.size(), 4u);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Bytes& block = blocks[i].bytes;
+        ASSERT_EQ(block.size(), 526u);
+        EXPECT_EQ(Bytes(block.begin(), block.begin() + 8), Header(OP_WRITE_BLOCK));
+        EXPECT_EQ(Bytes(block.begin() + 8, block.begin() + 14), (Bytes{uint8_t(2 + i), 0, 0, 0, 0x01, 0x00}));
+        Bytes data(image.begin() + 256 * i, image.begin() + std::min<size_t>(256 * (i + 1), image.size()));
+        data.resize(256, 0);  // the last block is filled with zeros
+        EXPECT_EQ(Bytes(block.begin() + 14, block.begin() + 270), data);
+        EXPECT_EQ(Bytes(block.begin() + 270, block.end()), Bytes(256, 0));
+    }
+    const std::vector<SentDatagram> finish = endpoint.SentWith(OP_FINISH);
+    ASSERT_EQ(finish.size(), 1u);
+    EXPECT_EQ(finish[0].bytes, (Bytes{0x12, 0x34, 0x56, 0x78, 0x00, 0x30, 0, 0, 0x0A, 0x4D, 0x00, 0x0A}));
+}
+
+TEST_F(TransferTest, AnImageOfWholeBlocksEndsWithItsLastBlock)
+{
+    image = MakeImage(512);
+    AddDevice(DEVICE);
+    ReachWriting();
+    AckBlocks(1);
+    EXPECT_EQ(endpoint.GetState(), ST_WRITING);
+    AckBlocks(1);
+    EXPECT_EQ(endpoint.GetState(), ST_DISCONNECTING);
+    EXPECT_EQ(endpoint.SentWith(OP_WRITE_BLOCK).size(), 2u);
+}
+
+TEST_F(TransferTest, EachAcknowledgementMovesOnOneBlock)
+{
+    AddDevice(DEVICE);
+    ReachWriting();
+    AckBlocks(2);  // one block acknowledged twice
+    EXPECT_EQ(endpoint.GetStatusText(), "Writing 51%");
+    Reply(OP_WRITE_ACK_2, OTHER);
+    EXPECT_EQ(endpoint.GetStatusText(), "Writing 51%");
+    const std::vector<SentDatagram> blocks = endpoint.SentWith(OP_WRITE_BLOCK);
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[2].bytes[8], 4);
+}
+
+TEST_F(TransferTest, LostFinishAcknowledgementIsRepeatedThenTheRunFails)
+{
+    bxUpdateDevice* device = AddDevice(DEVICE);
+    ReachWriting();
+    AckBlocks(4);
+    const int finished = endpoint.ticks;
+    endpoint.Ticks(65);
+    EXPECT_EQ(endpoint.GetState(), ST_DISCONNECTING);
+    endpoint.Ticks(1);
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    EXPECT_EQ(Messages(), std::vector<wxString>{"unable to finish the update of the device"});
+    EXPECT_EQ(TicksOf(endpoint.SentWith(OP_FINISH)), Concat({finished}, Series(finished + 11, 5, 11)));
+    EXPECT_TRUE(device->IsSelected());
+}
+
+TEST_F(TransferTest, UpdatedDeviceIsAwaitedAndShowsItsNewFirmware)
+{
+    bxUpdateDevice* device = AddDevice(DEVICE);
+    ReachWriting();
+    AckBlocks(4);
+    endpoint.Ticks(3);
+    Reply(OP_FINISH_ACK, DEVICE);
+    EXPECT_EQ(endpoint.GetState(), ST_FINISHED);
+    EXPECT_EQ(endpoint.GetStatusText(), "");
+    const size_t before = endpoint.SentWith(OP_INFO_REQUEST).size();
+
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    endpoint.Ticks(7);  // what is left of the finish countdown
+    EXPECT_EQ(endpoint.GetState(), ST_FINISHED);
+    endpoint.Ticks(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Set Status To: ST_WAITING_FOR_SETTINGS\n");
+    EXPECT_EQ(endpoint.GetState(), ST_WAITING_FOR_SETTINGS);
+    const int waiting = endpoint.ticks;
+    endpoint.Ticks(13);
+    std::vector<SentDatagram> requests = endpoint.SentWith(OP_INFO_REQUEST);
+    requests.erase(requests.begin(), requests.begin() + long(before));
+    // At once, 1.1 s later, then at every tick.
+    EXPECT_EQ(TicksOf(requests), Concat({waiting}, Series(waiting + 11, 3)));
+    EXPECT_EQ(requests[0].host, "10.77.0.10");
+
+    DeviceReply back;
+    back.name = "Renamed";
+    back.serial = 99;
+    back.firmware = std::string("\x55\xAA", 2) + "3.0";
+    Deliver(back.Build(), DEVICE);
+    EXPECT_EQ(device->GetFirmware(), "3.0");
+    EXPECT_EQ(device->GetName(), "Dimmer");  // only the firmware is taken
+    EXPECT_EQ(device->GetSerial(), 1234);
+    EXPECT_FALSE(device->IsSelected());
+    EXPECT_EQ(endpoint.GetState(), ST_NEXT_DEVICE);
+    endpoint.Ticks(1);
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    EXPECT_EQ(endpoint.GetStatusText(), "Select one or more devices to update");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(TransferTest, DeviceThatNeverComesBackEndsTheRun)
+{
+    bxUpdateDevice* device = AddDevice(DEVICE);
+    bxUpdateDevice* next = AddDevice(OTHER);
+    ReachWriting();
+    AckBlocks(4);
+    Reply(OP_FINISH_ACK, DEVICE);
+    endpoint.Ticks(11);
+    ASSERT_EQ(endpoint.GetState(), ST_WAITING_FOR_SETTINGS);
+    endpoint.Ticks(1200);  // two minutes
+    EXPECT_EQ(endpoint.GetState(), ST_WAITING_FOR_SETTINGS);
+    endpoint.Ticks(1);
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    EXPECT_EQ(Messages(), std::vector<wxString>{"the device did not come back after the update"});
+    EXPECT_EQ(ui.messages[0].caption, "Message");
+    EXPECT_TRUE(device->IsSelected());
+    EXPECT_TRUE(next->IsSelected());
+}
+
+// Devices that answer every request at once, as the simulator's prompt
+// devices do; they keep what is written to them.
+class PromptDevicesTest : public TransferTest {
+protected:
+    struct Device {
+        uint16_t platform = 0x0102;
+        std::map<uint32_t, Bytes> blocks;
+        bool finished = false;
+        wxString firmwareAfter = "9.9";
+    };
+
+    // One tick, and the answers to what was sent until then: one round
+    // trip per tick.
+    void Step()
+    {
+        endpoint.Ticks(1);
+        const size_t sent = endpoint.sent.size();
+        while (m_Answered < sent)
+            Answer(SentDatagram(endpoint.sent[m_Answered++]));
+    }
+
+    // Ticks until the endpoint is idle again, answering as it goes.
+    void RunUpdate(int maxTicks = 5000)
+    {
+        for (int i = 0; i < maxTicks; ++i) {
+            Step();
+            if (endpoint.GetState() == ST_IDLE)
+                return;
+        }
+        FAIL() << "the update did not end";
+    }
+
+    void StepUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 5000 && !done(); ++i)
+            Step();
+        ASSERT_TRUE(done());
+    }
+
+    // The image a device holds, from block 2 on.
+    Bytes Stored(uint32_t address, size_t size)
+    {
+        Bytes stored;
+        for (const auto& [number, data] : devices[address].blocks) {
+            EXPECT_EQ(number, FIRST_BLOCK_NUMBER + stored.size() / 256);
+            stored.insert(stored.end(), data.begin(), data.end());
+        }
+        stored.resize(size);
+        return stored;
+    }
+
+    std::vector<uint32_t> ConnectOrder() const
+    {
+        std::vector<uint32_t> order;
+        for (const SentDatagram& connect : endpoint.SentWith(OP_CONNECT))
+            if (order.empty() || order.back() != ParseAddress(connect.host))
+                order.push_back(ParseAddress(connect.host));
+        return order;
+    }
+
+    std::map<uint32_t, Device> devices;
+
+private:
+    void Answer(const SentDatagram& request)
+    {
+        const uint32_t address = ParseAddress(request.host);
+        if (!devices.count(address))
+            return;
+        Device& device = devices[address];
+        switch (request.Opcode()) {
+        case OP_INFO_REQUEST: {
+            DeviceReply reply;
+            reply.platform = device.platform;
+            if (device.finished)
+                reply.firmware = device.firmwareAfter.ToStdString();
+            Deliver(reply.Build(), address);
+            break;
+        }
+        case OP_CONNECT:
+            Reply(OP_CONNECT_ACK, address);
+            break;
+        case OP_ERASE:
+            device.blocks.clear();
+            Reply(OP_ERASE_ACK_2, address);
+            break;
+        case OP_WRITE_BLOCK:
+            device.blocks[request.bytes[8] | request.bytes[9] << 8 | request.bytes[10] << 16] =
+                Bytes(request.bytes.begin() + 14, request.bytes.begin() + 270);
+            Reply(OP_WRITE_ACK_2, address);
+            break;
+        case OP_FINISH:
+            device.finished = true;
+            Reply(OP_FINISH_ACK, address);
+            break;
+        }
+    }
+
+    size_t m_Answered = 0;
+};
+
+TEST_F(PromptDevicesTest, SelectedDevicesAreUpdatedInPoolOrder)
+{
+    image = MakeImage(3000);
+    const uint32_t addresses[] = {0x0A4D0014, 0x0A4D000A, 0x0A4D0020, 0x0A4D000B};
+    for (uint32_t address : addresses)
+        devices[address];
+    std::vector<bxUpdateDevice*> records;
+    for (uint32_t address : addresses)
+        records.push_back(AddDevice(address, address != 0x0A4D0020));
+    StartUpdate(image);
+    RunUpdate();
+
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ConnectOrder(), (std::vector<uint32_t>{0x0A4D0014, 0x0A4D000A, 0x0A4D000B}));
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool updated = addresses[i] != 0x0A4D0020;
+        EXPECT_FALSE(records[i]->IsSelected());
+        EXPECT_EQ(records[i]->GetFirmware(), updated ? "9.9" : "2.1");
+        if (updated) {
+            EXPECT_EQ(Stored(addresses[i], image.size()), image);
+        }
+    }
+    EXPECT_EQ(endpoint.GetStatusText(), "Select one or more devices to update");
+}
+
+TEST_F(PromptDevicesTest, UnsuitableDevicesAreSkippedWithOneMessage)
+{
+    devices[0x0A4D0001].platform = 0x0999;
+    devices[0x0A4D0002].platform = 0x0201;  // the same bytes the other way round
+    devices[0x0A4D0003];
+    bxUpdateDevice* first = AddDevice(0x0A4D0001);
+    bxUpdateDevice* second = AddDevice(0x0A4D0002);
+    bxUpdateDevice* third = AddDevice(0x0A4D0003);
+    StartUpdate(image);
+    RunUpdate();
+    EXPECT_EQ(Messages(), std::vector<wxString>{
+                              "Some of the devices are not updated because the selected firmware is not suitable for them"});
+    EXPECT_EQ(ConnectOrder(), std::vector<uint32_t>{0x0A4D0003});
+    EXPECT_FALSE(first->IsSelected());
+    EXPECT_FALSE(second->IsSelected());
+    EXPECT_FALSE(third->IsSelected());
+    EXPECT_EQ(first->GetFirmware(), "2.1");
+
+    // A new image, a new run: the message may come again.
+    first->SetSelected(true, false);
+    StartUpdate(image);
+    RunUpdate();
+    EXPECT_EQ(ui.messages.size(), 2u);
+}
+
+TEST_F(PromptDevicesTest, SelectedDeviceWithoutAddressIsSkipped)
+{
+    auto* unknown = new bxUpdateDevice;  // as a reply during the settings wait makes one
+    pool.Add(unknown);
+    unknown->SetSelected(true, false);
+    devices[DEVICE];
+    bxUpdateDevice* device = AddDevice(DEVICE);
+    StartUpdate(image);
+    RunUpdate(200);
+    EXPECT_FALSE(unknown->IsSelected());
+    EXPECT_EQ(Messages(),
+              std::vector<wxString>{"Some of the devices are not updated because their IP address is not known"});
+    EXPECT_EQ(ConnectOrder(), std::vector<uint32_t>{DEVICE});
+    EXPECT_FALSE(device->IsSelected());
+    EXPECT_EQ(Stored(DEVICE, image.size()), image);
+}
+
+TEST_F(PromptDevicesTest, DeviceRemovedFromThePoolIsStillFinishedAndTheNextOneFollows)
+{
+    image = MakeImage(5000);
+    devices[0x0A4D0001];
+    devices[0x0A4D0002];
+    bxUpdateDevice* first = AddDevice(0x0A4D0001);
+    bxUpdateDevice* second = AddDevice(0x0A4D0002);
+    StartUpdate(image);
+    // Into the first device's blocks, then the device leaves the list.
+    StepUntil([&] { return endpoint.GetStatusText() == "Writing 51%"; });
+    EXPECT_TRUE(endpoint.IsTransferRunning());
+    EXPECT_EQ(endpoint.GetCurrentDevice(), first);
+    pool.Remove(first, true, false, true);
+    EXPECT_EQ(endpoint.GetCurrentDevice(), nullptr);
+    RunUpdate();
+
+    // The first device was not left half written, and the second was not
+    // taken for the one that came back.
+    EXPECT_EQ(Stored(0x0A4D0001, image.size()), image);
+    EXPECT_EQ(Stored(0x0A4D0002, image.size()), image);
+    EXPECT_FALSE(second->IsSelected());
+    EXPECT_EQ(second->GetFirmware(), "9.9");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(PromptDevicesTest, EmptyingThePoolDuringARunEndsItAfterTheCurrentDevice)
+{
+    devices[0x0A4D0001];
+    devices[0x0A4D0002];
+    AddDevice(0x0A4D0001);
+    AddDevice(0x0A4D0002);
+    StartUpdate(image);
+    StepUntil([&] { return endpoint.GetState() == ST_WRITING; });
+    pool.Clear(true, true, true);
+    RunUpdate();
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    EXPECT_EQ(Stored(0x0A4D0001, image.size()), image);
+    EXPECT_TRUE(devices[0x0A4D0002].blocks.empty());
+    EXPECT_EQ(ConnectOrder(), std::vector<uint32_t>{0x0A4D0001});
+}
+
+}  // namespace
