@@ -4,6 +4,11 @@
 // the next step of a fixed cycle of 11 arithmetic steps. Scrambling and
 // unscrambling are the same operation.
 //
+// The first keystream byte is the low byte of 5 * state, the second that
+// plus 0x72: they are never both zero, so the scrambled form of an image
+// (which begins with 55 AA) never begins with 55 AA itself and cannot be
+// taken for a plain image.
+//
 // The seed and the steps are part of the file format: images prepared with
 // tools/scramble must keep unscrambling to what they were. Never change them.
 // Plain C++, without the toolkit, so that the tool can share it.

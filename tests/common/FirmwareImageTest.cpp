@@ -60,6 +60,20 @@ TEST(ScramblerTest, KeystreamIsFixedAndItsOwnInverse)
     EXPECT_EQ(Scrambled(scrambled), image);
 }
 
+TEST(ScramblerTest, NoScrambledImageLooksPlain)
+{
+    // Otherwise the program would send such an image still scrambled.
+    for (size_t length = 2; length <= bxUpdateSocket::IMAGE_BUFFER_SIZE + 1; ++length) {
+        uint8_t start[2] = {0x55, 0xAA};
+        uint32_t state = uint32_t(length) + bxScrambler::SEED;
+        state = bxScrambler::Step(state, 0);
+        start[0] ^= uint8_t(state);
+        state = bxScrambler::Step(state, 1);
+        start[1] ^= uint8_t(state);
+        ASSERT_FALSE(bxFirmwareImage::HasSignature(start, 2)) << length;
+    }
+}
+
 TEST(FirmwareImageTest, RecognisesPlainAndScrambledImages)
 {
     struct Case {

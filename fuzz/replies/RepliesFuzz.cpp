@@ -1,0 +1,138 @@
+// The first input byte chooses what is fed and, for the endpoint, its state;
+// the rest is one datagram of up to 1536 bytes, copied to a buffer of its
+// exact size so that the sanitizer sees any read past its end.
+//   mode 0: the info reply's fields and texts
+//   mode 1: the screenshot reply's BMP file, checked for its own sizes
+//   mode 2: the endpoint with a pool, an image and a device being updated;
+//           the datagram comes from that device or from another address
+#include "Object/Pool.h"
+#include "common/InfoReply.h"
+#include "common/ScreenshotBitmap.h"
+#include "common/UpdateDevice.h"
+#include "common/UpdateProtocol.h"
+#include "common/UpdateSocket.h"
+#include "common/UserInterface.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr uint32_t DEVICE = 0x0A4D000A;
+
+class SilentUserInterface : public bxUserInterface {
+public:
+    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override { return wxOK; }
+    wxString ChooseFileToOpen(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&, long,
+                              const wxString&) override
+    {
+        return wxString();
+    }
+    wxString ChooseFileToSave(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&, long,
+                              const wxString&) override
+    {
+        return wxString();
+    }
+};
+
+class FuzzedEndpoint : public bxUpdateSocket {
+public:
+    FuzzedEndpoint() : bxUpdateSocket(nullptr, 6002) { StopTimer(); }
+    bool Send(const void*, size_t, const wxString&) override { return true; }
+    using bxUpdateSocket::SetState;
+};
+
+const bxTransferState kStates[] = {ST_IDLE,       ST_SCANNING,  ST_NEXT_DEVICE, ST_CHECK_PLATFORM,
+                                   ST_CONNECTING, ST_CONNECTED, ST_ERASING,     ST_WRITING,
+                                   ST_FINISHED,   ST_WAITING_FOR_SETTINGS,      ST_DISCONNECTING,
+                                   ST_SETTING_MAC};
+
+SilentUserInterface g_Silent;
+std::unique_ptr<bxPool> g_FuzzPool;
+std::unique_ptr<FuzzedEndpoint> g_Endpoint;
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void FeedInfoReply(const bxReceivedDatagram& datagram)
+{
+    const bxInfoReply reply = bxInfoReply::Parse(datagram);
+    Check(reply.name.size() <= bxInfoReply::NAME_WIDTH);
+    Check(reply.NameText().length() == reply.name.size());  // every byte a character
+    const wxString firmware = reply.FirmwareText();
+    Check(firmware.length() <= reply.firmware.size() || firmware == "No firmware");
+    Check(reply.MacText().length() == 17);
+}
+
+void FeedScreenshot(const bxReceivedDatagram& datagram)
+{
+    const std::vector<uint8_t> file = bxScreenshotBitmap::FromReply(datagram);
+    if (file.empty())
+        return;
+    const unsigned width = datagram.BigEndian16(bxScreenshotBitmap::WIDTH_OFFSET);
+    const unsigned height = datagram.BigEndian16(bxScreenshotBitmap::HEIGHT_OFFSET);
+    Check(bxScreenshotBitmap::Fits(width, height));
+    Check(file.size() == bxScreenshotBitmap::HEADER_SIZE + bxScreenshotBitmap::RowSize(width) * height);
+}
+
+// An endpoint that is updating a device, with an image loaded, so that every
+// reply has something to act on.
+void SetUpEndpoint()
+{
+    bxSetUserInterface(&g_Silent);
+    g_FuzzPool = std::make_unique<bxPool>(200);
+    g_Endpoint = std::make_unique<FuzzedEndpoint>();
+    g_Endpoint->SetPool(g_FuzzPool.get());
+}
+
+void FeedEndpoint(uint8_t control, const bxReceivedDatagram& datagram)
+{
+    if (!g_Endpoint)
+        SetUpEndpoint();
+    if (g_FuzzPool->GetCount() > 150)
+        g_FuzzPool->Clear(true, true, true);
+    if (!g_Endpoint->FindDevice(DEVICE)) {
+        std::vector<uint8_t> reply(60, 0);
+        bxProtocol::PutHeader(reply.data(), bxProtocol::OP_INFO_REPLY);
+        g_Endpoint->SetState(ST_IDLE);
+        g_Endpoint->OnDatagram(reply.data(), reply.size(), DEVICE);
+        if (bxUpdateDevice* device = g_Endpoint->FindDevice(DEVICE))
+            device->SetSelected(true, false);
+    }
+    g_Endpoint->RequestScreenshot(DEVICE);
+    g_Endpoint->SetState(kStates[(control >> 2) % (sizeof kStates / sizeof kStates[0])]);
+    const uint32_t source = (control & 0x80) ? DEVICE : 0x0A4D0000u + (control & 0x03);
+    g_Endpoint->OnDatagram(datagram.GetData(), datagram.GetLength(), source);
+    g_Endpoint->Tick();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const uint8_t control = data[0];
+    const size_t length = std::min(size - 1, bxProtocol::MAX_DATAGRAM_SIZE);
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[length ? length : 1]);
+    if (length)
+        std::memcpy(copy.get(), data + 1, length);
+    const bxReceivedDatagram datagram(copy.get(), length, DEVICE);
+    switch (control % 3) {
+    case 0:
+        FeedInfoReply(datagram);
+        break;
+    case 1:
+        FeedScreenshot(datagram);
+        break;
+    default:
+        FeedEndpoint(control, datagram);
+        break;
+    }
+    return 0;
+}

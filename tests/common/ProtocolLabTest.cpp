@@ -1,0 +1,379 @@
+// The protocol on a private network against the device simulator, with real
+// sockets: discovery, flashing, the commands and the failures, as the
+// devices see them on the wire.
+#include "EndpointFixture.h"
+
+#include "common/Globals.h"
+#include "devsim/Crc32.h"
+#include "devsim/Simulator.h"
+#include "lab/Lab.h"
+#include "lab/LabAvailability.h"
+#include "lab/NetnsScope.h"
+#include "support/ToolkitSession.h"
+
+#include <wx/image.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using namespace nfutest;
+using namespace bxProtocol;
+
+class ProtocolLabTest : public EndpointTest {
+protected:
+    void SetUp() override { NFU_REQUIRE_LAB(); }
+
+    void TearDown() override
+    {
+        m_Pump.Stop();
+        pool.Clear(false, true, false);
+        g_UpdateSocket = &endpoint;
+        m_LabEndpoint.reset();
+        if (m_Simulator)
+            m_Simulator->Stop();
+    }
+
+    // The lab, `count` devices from 10.77.0.10 on (changed by `adjust`),
+    // the simulator and an endpoint in the host namespace that sends for
+    // real and is ticked by the test's own timer.
+    void Start(int count, const std::function<void(int, devsim::DeviceConfig&)>& adjust = {},
+               bool secondInterface = false)
+    {
+        m_Lab = std::make_unique<nfulab::Lab>(nfulab::LabOptions{0, secondInterface, 24});
+        ASSERT_TRUE(m_Lab->Ok()) << m_Lab->Error();
+        devsim::SimulatorOptions options;
+        for (int i = 0; i < count; ++i) {
+            devsim::DeviceConfig device;
+            device.name = "Device " + std::to_string(i + 1);
+            device.firmware = "1.0." + std::to_string(i);
+            device.serial = uint16_t(100 + i);
+            device.platform = 0x0102;
+            device.mac = {{0x00, 0x50, 0xC2, 0x00, 0x01, uint8_t(i)}};
+            device.address = ParseAddress(m_Lab->DeviceAddress(i));
+            device.interfaceName = m_Lab->DeviceInterface(0);
+            device.faults.rebootMs = 300;
+            if (adjust)
+                adjust(i, device);
+            options.devices.push_back(device);
+        }
+        options.networkNamespace = m_Lab->DeviceNamespace();
+        options.seed = 7;
+        m_Simulator = std::make_unique<devsim::Simulator>(options);
+        std::string error;
+        ASSERT_TRUE(m_Simulator->Start(&error)) << error;
+        {
+            nfulab::NetnsScope inside(m_Lab->HostNamespace());
+            ASSERT_TRUE(inside.Ok()) << inside.Error();
+            m_LabEndpoint = std::make_unique<RecordingEndpoint>();
+        }
+        ASSERT_TRUE(m_LabEndpoint->HasSocket());
+        m_LabEndpoint->sendForReal = true;
+        m_LabEndpoint->SetPool(&pool);
+        g_UpdateSocket = m_LabEndpoint.get();
+        m_Pump.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_LabEndpoint->Ticks(1); });
+    }
+
+    RecordingEndpoint& Endpoint() { return *m_LabEndpoint; }
+    devsim::Simulator& Simulator() { return *m_Simulator; }
+
+    // Ticks every `tickMs` (100 as in the program) until the endpoint is idle.
+    bool RunUntilIdle(int tickMs, int timeoutMs)
+    {
+        m_Pump.Start(tickMs);
+        const bool idle = RunEventLoopUntil([&] { return Endpoint().GetState() == ST_IDLE; }, timeoutMs);
+        m_Pump.Stop();
+        return idle;
+    }
+
+    void Scan()
+    {
+        Endpoint().StartScan();
+        ASSERT_TRUE(RunUntilIdle(100, 5000));
+        RunEventLoopFor(100);  // late replies
+    }
+
+    bool Flash(const Bytes& image, int tickMs, int timeoutMs)
+    {
+        ui.files.push_back(WriteFile("lab.dfu", image));
+        return Endpoint().OpenFirmwareAndStart() && RunUntilIdle(tickMs, timeoutMs);
+    }
+
+    // The checksum the simulator reports for a device holding `image`: the
+    // image padded with zeros to whole blocks.
+    static uint32_t ChecksumOf(Bytes image)
+    {
+        image.resize((image.size() + 255) / 256 * 256, 0);
+        return devsim::Crc32(image.data(), image.size());
+    }
+
+    bxUpdateDevice* Device(int n) { return Endpoint().FindDevice(ParseAddress(m_Lab->DeviceAddress(n))); }
+
+    std::unique_ptr<nfulab::Lab> m_Lab;
+
+private:
+    std::unique_ptr<devsim::Simulator> m_Simulator;
+    std::unique_ptr<RecordingEndpoint> m_LabEndpoint;
+    wxTimer m_Pump;
+};
+
+TEST_F(ProtocolLabTest, ScanFindsEveryDeviceWithItsIdentity)
+{
+    Start(5, [](int i, devsim::DeviceConfig& device) {
+        if (i == 1)
+            device.name = "Caf\xE9 \x80";
+        if (i == 2)
+            device.hasFirmware = false;
+        if (i == 3)
+            device.serial = 0xFFFF;
+        if (i == 4) {
+            device.staticAddress = device.address;
+            device.staticMask = 0xFFFFFF00;
+            device.gateway = 0x0A4D00FE;
+            device.firmwarePrefix = false;
+        }
+    });
+    Scan();
+    ASSERT_EQ(pool.GetCount(), 5u);
+    Scan();  // every reply again: refreshed, not added
+    ASSERT_EQ(pool.GetCount(), 5u);
+
+    const wxString names[] = {"Device 1", wxString::FromUTF8("Café €"), "Device 3", "Device 4", "Device 5"};
+    const wxString firmware[] = {"1.0.0", "1.0.1", "No firmware", "1.0.3", "1.0.4"};
+    const wxString serials[] = {"100", "101", "102", "-", "104"};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        bxUpdateDevice* device = Device(i);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->GetName(), names[i]);
+        EXPECT_EQ(device->GetFirmware(), firmware[i]);
+        EXPECT_EQ(device->GetAddressText(), m_Lab->DeviceAddress(i));
+        EXPECT_EQ(device->GetSerialText(), serials[i]);
+        EXPECT_EQ(device->GetPlatform(), 0x0102);
+        EXPECT_EQ(device->GetMacText(), wxString::Format("00:50:C2:00:01:%02X", i));
+        EXPECT_TRUE(device->IsReachable());
+    }
+    EXPECT_EQ(Device(4)->GetStaticAddress(), ParseAddress(m_Lab->DeviceAddress(4)));
+    EXPECT_EQ(Device(4)->GetGateway(), 0x0A4D00FEu);
+    EXPECT_EQ(Device(0)->GetGateway(), 0u);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ProtocolLabTest, SelectedDevicesAreFlashedInPoolOrder)
+{
+    Start(4);
+    Scan();
+    ASSERT_EQ(pool.GetCount(), 4u);
+    for (int i : {0, 1, 3})
+        Device(i)->SetSelected(true, false);
+    const Bytes image = MakeImage(3000);
+    ASSERT_TRUE(Flash(image, 100, 60000));  // the program's own pace
+    EXPECT_TRUE(ui.messages.empty());
+
+    const wxString expectedFirmware = wxString::Format("CRC %08X", ChecksumOf(image));
+    for (int i : {0, 1, 3}) {
+        SCOPED_TRACE(i);
+        const std::vector<devsim::FlashRecord> flashes = Simulator().Flashes(size_t(i));
+        ASSERT_EQ(flashes.size(), 1u);
+        EXPECT_EQ(flashes[0].crc32, ChecksumOf(image));
+        EXPECT_EQ(flashes[0].missingBlocks, 0u);
+        EXPECT_EQ(flashes[0].eraseWord, 0xDEADBEEFu);
+        EXPECT_FALSE(Device(i)->IsSelected());
+        EXPECT_EQ(Device(i)->GetFirmware(), expectedFirmware);
+    }
+    EXPECT_TRUE(Simulator().Flashes(2).empty());
+    EXPECT_EQ(Device(2)->GetFirmware(), "1.0.2");
+    // One after the other, in the order of the pool (the order of the replies).
+    std::vector<double> times;
+    for (bxObjectWithProperties* object : pool.GetObjects()) {
+        const int index = Simulator().FindDevice(static_cast<bxUpdateDevice*>(object)->GetAddress());
+        if (index != 2)
+            times.push_back(Simulator().Flashes(size_t(index))[0].timeMs);
+    }
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+
+    // The first block on the wire: number 2, little-endian, and length 256.
+    const std::vector<devsim::LogEntry> blocks = Simulator().Received(devsim::OP_WRITE_BLOCK);
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks[0].data.size(), 526u);
+    EXPECT_EQ(Bytes(blocks[0].data.begin() + 8, blocks[0].data.begin() + 14), (Bytes{2, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(Endpoint().GetStatusText(), "Select one or more devices to update");
+}
+
+TEST_F(ProtocolLabTest, TransferCompletesThroughTwentyPercentLoss)
+{
+    Start(1);
+    Scan();
+    ASSERT_EQ(pool.GetCount(), 1u);
+    devsim::Faults faults;
+    faults.rebootMs = 300;
+    for (uint16_t opcode : {devsim::OP_INFO_REQUEST, devsim::OP_INFO_REPLY, devsim::OP_CONNECT,
+                            devsim::OP_CONNECT_ACK, devsim::OP_ERASE, devsim::OP_ERASE_ACK, devsim::OP_WRITE_BLOCK,
+                            devsim::OP_WRITE_ACK, devsim::OP_FINISH, devsim::OP_FINISH_ACK})
+        faults.loss[opcode] = 0.2;
+    Simulator().SetFaultsOfAll(faults);
+    Device(0)->SetSelected(true, false);
+    const Bytes image = MakeImage(2500);
+    ASSERT_TRUE(Flash(image, 10, 120000));  // ten times the program's pace
+    EXPECT_EQ(ui.Texts(), std::vector<wxString>{});
+    const std::vector<devsim::FlashRecord> flashes = Simulator().Flashes(0);
+    ASSERT_FALSE(flashes.empty());
+    EXPECT_EQ(flashes.back().crc32, ChecksumOf(image));
+    EXPECT_FALSE(Device(0)->IsSelected());
+    const std::vector<std::string> events = Simulator().Events();
+    const long lost = std::count_if(events.begin(), events.end(),
+                                    [](const std::string& event) { return event.find(" lost ") != std::string::npos; });
+    EXPECT_GE(lost, 3) << "the loss did not happen";
+}
+
+TEST_F(ProtocolLabTest, SilentDeviceEndsTheRunWithThePhasesMessage)
+{
+    struct Case {
+        uint16_t silentTo;  // 0: the device never comes back after the finish
+        const char* message;
+    };
+    const Case cases[] = {
+        {devsim::OP_INFO_REQUEST, "unable to connect to device"},
+        {devsim::OP_CONNECT, "unable to connect to device"},
+        {devsim::OP_ERASE, "unable to erase the device"},
+        {devsim::OP_WRITE_BLOCK, "unable to write to the device"},
+        {devsim::OP_FINISH, "unable to finish the update of the device"},
+        {0, "the device did not come back after the update"},
+    };
+    Start(int(std::size(cases)));
+    Scan();
+    ASSERT_EQ(pool.GetCount(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].message);
+        devsim::Faults faults;
+        faults.rebootMs = 300;
+        if (cases[i].silentTo)
+            faults.silent.insert(cases[i].silentTo);
+        else
+            faults.rebootMs = -1;
+        Simulator().SetFaults(i, faults);
+        pool.DeselectAll(false);
+        Device(int(i))->SetSelected(true, false);
+        // The device after it in the pool waits its turn.
+        bxObjectWithProperties* next = pool.Next(Device(int(i)), false);
+        if (next)
+            next->SetSelected(true, false);
+        ui.messages.clear();
+        ASSERT_TRUE(Flash(MakeImage(1000), 2, 60000));
+        EXPECT_EQ(ui.Texts(), std::vector<wxString>{cases[i].message});
+        EXPECT_EQ(Endpoint().GetState(), ST_IDLE);
+        EXPECT_TRUE(Device(int(i))->IsSelected());
+        if (next) {
+            EXPECT_TRUE(next->IsSelected());
+        }
+    }
+}
+
+TEST_F(ProtocolLabTest, CommandsReachTheDevices)
+{
+    // A fourth device on the second interface lets its broadcasts arrive.
+    Start(4, [this](int i, devsim::DeviceConfig& device) {
+        if (i == 3) {
+            device.address = ParseAddress(m_Lab->DeviceAddress(0, 1));
+            device.interfaceName = m_Lab->DeviceInterface(1);
+        }
+    }, true);
+    Scan();
+    ASSERT_EQ(pool.GetCount(), 4u);
+    EXPECT_EQ(Endpoint().GetBroadcastAddresses().size(), 2u);
+
+    // Identify: serial, platform and the duration.
+    Device(1)->SetSelected(true, false);
+    Endpoint().Identify(5000);
+    ASSERT_TRUE(Simulator().WaitUntil([&] { return !Simulator().Identifies(1).empty(); }, 3000));
+    EXPECT_EQ(Simulator().Identifies(1)[0].durationMs, 5000);
+    EXPECT_TRUE(Simulator().Identifies(0).empty());
+    const std::vector<devsim::LogEntry> identify = Simulator().Received(devsim::OP_IDENTIFY);
+    ASSERT_FALSE(identify.empty());
+    EXPECT_EQ(Bytes(identify[0].data.begin() + 8, identify[0].data.end()), (Bytes{0, 101, 0x01, 0x02, 0x13, 0x88}));
+
+    // IP configuration of one device over two interfaces: six datagrams.
+    Simulator().ClearLog();
+    EXPECT_TRUE(Endpoint().SetIPConfig(0x0A4D0050, 0xFFFFFF00, 0x0A4D00FE));
+    ASSERT_TRUE(Simulator().WaitUntil([&] { return Simulator().Received(devsim::OP_SET_IP_CONFIG).size() >= 6; }, 3000));
+    RunEventLoopFor(200);
+    EXPECT_EQ(Simulator().Received(devsim::OP_SET_IP_CONFIG).size(), 6u);
+    EXPECT_EQ(Endpoint().SentWith(OP_SET_IP_CONFIG).size(), 6u);
+    EXPECT_EQ(Simulator().DeviceState(1).address, 0x0A4D0050u);
+
+    // Two devices get consecutive addresses.
+    pool.DeselectAll(false);
+    Device(0)->SetSelected(true, false);
+    Device(2)->SetSelected(true, false);
+    EXPECT_TRUE(Endpoint().SetIPConfig(0x0A4D0060, 0xFFFFFF00, 0));
+    ASSERT_TRUE(Simulator().WaitUntil([&] { return Simulator().DeviceState(2).address == 0x0A4D0061; }, 3000));
+    EXPECT_EQ(Simulator().DeviceState(0).address, 0x0A4D0060u);
+    pool.Clear(true, true, true);
+    Scan();
+    EXPECT_NE(Endpoint().FindDevice(0x0A4D0060), nullptr);
+    EXPECT_NE(Endpoint().FindDevice(0x0A4D0061), nullptr);
+    EXPECT_NE(Endpoint().FindDevice(0x0A4D0050), nullptr);
+}
+
+TEST_F(ProtocolLabTest, ScreenshotIsSavedPixelForPixel)
+{
+    Start(1);
+    Scan();
+    ASSERT_EQ(pool.GetCount(), 1u);
+    const wxString path = PathOf("display.bmp");
+    ui.files.push_back(path);
+    Endpoint().RequestScreenshot(Device(0)->GetAddress());
+    ASSERT_TRUE(RunEventLoopUntil([&] { return !ui.asked.empty(); }, 3000));
+    const Bytes file = ReadFile(path);
+    EXPECT_EQ(file.size(), 1088u);
+
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(path, wxBITMAP_TYPE_BMP));
+    const devsim::DisplayPicture picture = Simulator().Picture(0);
+    ASSERT_EQ(image.GetWidth(), picture.Width());
+    ASSERT_EQ(image.GetHeight(), picture.Height());
+    int lit = 0, wrong = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            // Colour 1 of the device's colour table is light blue.
+            const bool shown = image.GetRed(x, y) == 0x40 && image.GetGreen(x, y) == 0xC0 && image.GetBlue(x, y) == 0xFF;
+            wrong += shown != picture.Pixel(x, y);
+            lit += shown;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(lit, 0);
+}
+
+TEST_F(ProtocolLabTest, MacAndSerialAnswersAreActedOn)
+{
+    Start(2, [](int i, devsim::DeviceConfig& device) {
+        if (i == 1)
+            device.macAnswer = devsim::MacAnswer::Failed;
+    });
+    Scan();
+    ASSERT_EQ(pool.GetCount(), 2u);
+    const uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x0A, 0x0B, 0x0C};
+    g_NextSerialNumber = 500;
+
+    ASSERT_TRUE(Endpoint().SetMacAndSerial(Device(1), mac, 500));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return !ui.messages.empty(); }, 3000));
+    EXPECT_EQ(ui.Texts(), std::vector<wxString>{"Failed Setting MAC And Serial"});
+    EXPECT_EQ(pool.GetCount(), 2u);
+
+    ui.messages.clear();
+    ASSERT_TRUE(Endpoint().SetMacAndSerial(Device(0), mac, 500));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return !ui.messages.empty(); }, 3000));
+    EXPECT_EQ(ui.Texts(), std::vector<wxString>{"MAC And Serial Succesfully set!"});
+    EXPECT_EQ(g_NextSerialNumber, 501u);
+    EXPECT_EQ(Endpoint().GetState(), ST_SCANNING);
+    ASSERT_TRUE(RunUntilIdle(100, 5000));
+    RunEventLoopFor(100);
+    ASSERT_EQ(pool.GetCount(), 2u);
+    EXPECT_EQ(Device(0)->GetMacText(), "00:50:C2:0A:0B:0C");
+    EXPECT_EQ(Device(0)->GetSerialText(), "500");
+    g_NextSerialNumber = 1;
+}
+
+}  // namespace
