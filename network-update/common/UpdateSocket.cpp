@@ -66,14 +66,7 @@ bxPool* bxUpdateSocket::GetPool() const { return m_Pool ? m_Pool : g_Pool; }
 
 bool bxUpdateSocket::Send(const void* data, size_t length, const wxString& host)
 {
-    wxSocketError error = wxSOCKET_INVSOCK;
-    wxIPV4address destination;
-    if (!destination.Hostname(host) || !destination.Service(bxProtocol::PORT)) {
-        error = wxSOCKET_INVADDR;
-    } else if (HasSocket()) {
-        m_Socket->SendTo(destination, data, static_cast<wxUint32>(length));
-        error = m_Socket->LastError();
-    }
+    const wxSocketError error = HasSocket() ? SendBytes(data, length, host) : wxSOCKET_INVSOCK;
     if (error != wxSOCKET_NOERROR) {
         wxLogDebug("Write Datagram Socket Failed.<%d>", static_cast<int>(error));
         return false;
@@ -83,8 +76,20 @@ bool bxUpdateSocket::Send(const void* data, size_t length, const wxString& host)
 
 size_t bxUpdateSocket::Receive(void* buffer, size_t capacity, uint32_t* source)
 {
-    if (!HasSocket())
-        return 0;
+    return HasSocket() ? ReceiveBytes(buffer, capacity, source) : 0;
+}
+
+wxSocketError bxUpdateSocket::SendThroughToolkit(const void* data, size_t length, const wxString& host)
+{
+    wxIPV4address destination;
+    if (!destination.Hostname(host) || !destination.Service(bxProtocol::PORT))
+        return wxSOCKET_INVADDR;
+    m_Socket->SendTo(destination, data, static_cast<wxUint32>(length));
+    return m_Socket->LastError();
+}
+
+size_t bxUpdateSocket::ReceiveThroughToolkit(void* buffer, size_t capacity, uint32_t* source)
+{
     wxIPV4address from;
     m_Socket->RecvFrom(from, buffer, static_cast<wxUint32>(capacity));
     if (m_Socket->Error())
@@ -96,8 +101,12 @@ size_t bxUpdateSocket::Receive(void* buffer, size_t capacity, uint32_t* source)
 
 void bxUpdateSocket::OnSocketEvent(wxSocketEvent& event)
 {
-    if (event.GetSocketEvent() != wxSOCKET_INPUT)
-        return;
+    if (event.GetSocketEvent() == wxSOCKET_INPUT)
+        ReadOneDatagram();
+}
+
+void bxUpdateSocket::ReadOneDatagram()
+{
     uint8_t buffer[bxProtocol::MAX_DATAGRAM_SIZE];
     uint32_t source = 0;
     const size_t length = Receive(buffer, sizeof buffer, &source);
@@ -192,18 +201,23 @@ int bxUpdateSocket::ShowMessage(const wxString& message, const wxString& caption
 void bxUpdateSocket::CreateSocket(const wxIPV4address& local)
 {
     m_Socket = new wxDatagramSocket(local, SOCKET_FLAGS);
+    if (m_Socket->IsOk())
+        EnlargeReceiveBuffer();
 }
 
 void bxUpdateSocket::DestroySocket()
 {
     if (!m_Socket)
         return;
+    StopInputNotification();
     // Destroy() closes the socket at once and deletes it when it is safe.
     m_Socket->Destroy();
     m_Socket = nullptr;
 }
 
-void bxUpdateSocket::RouteSocketEvents()
+void bxUpdateSocket::RouteSocketEvents() { StartInputNotification(); }
+
+void bxUpdateSocket::RouteToolkitSocketEvents()
 {
     m_Socket->SetEventHandler(*this, ID_SOCKET);
     m_Socket->SetNotify(wxSOCKET_INPUT_FLAG);
@@ -215,6 +229,14 @@ void bxUpdateSocket::EnableSocketOption(int option, const wxString& failureMessa
     const int32_t enabled = 1;
     if (!m_Socket->SetOption(SOL_SOCKET, option, &enabled, sizeof enabled))
         ShowMessage(failureMessage, _("Message"), wxOK | wxICON_INFORMATION);
+}
+
+void bxUpdateSocket::EnlargeReceiveBuffer()
+{
+    // Hundreds of devices answer a scan at the same moment; what the buffer
+    // cannot hold is lost. The system may grant less; that is no error.
+    const int32_t size = RECEIVE_BUFFER_SIZE;
+    m_Socket->SetOption(SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
 }
 
 void bxUpdateSocket::StartWorking()

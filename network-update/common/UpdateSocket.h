@@ -20,6 +20,7 @@
 #include "common/ReceivedDatagram.h"
 
 #include <wx/event.h>
+#include <wx/socket.h>
 #include <wx/string.h>
 #include <wx/timer.h>
 
@@ -59,6 +60,7 @@ public:
     enum { ID_SOCKET = 6000, ID_TIMER = 6001 };
     static constexpr int TIMER_INTERVAL = 100;  // milliseconds
     static constexpr size_t IMAGE_BUFFER_SIZE = 1048576;
+    static constexpr int32_t RECEIVE_BUFFER_SIZE = 2 * 1048576;
     // How long the endpoint waits for an updated device to report again
     // before it gives up: rebooting into new firmware can take a while.
     static constexpr int32_t SETTINGS_WAIT_LIMIT = 120000;  // milliseconds
@@ -82,7 +84,7 @@ public:
 
     // Reads one datagram of at most `capacity` bytes; returns its length (0
     // when nothing could be read) and, if asked, its source address in host
-    // order.
+    // order. A longer datagram is cut to `capacity` bytes.
     size_t Receive(void* buffer, size_t capacity, uint32_t* source);
 
     // Validates one received datagram and dispatches it by opcode. A
@@ -244,10 +246,31 @@ private:
     // its events come here.
     void CreateSocket(const wxIPV4address& local);
     void DestroySocket();
+    // The socket's input notifications lead to ReadOneDatagram.
     void RouteSocketEvents();
+    // Reads one datagram and hands it to OnDatagram.
+    void ReadOneDatagram();
+
+    // --- The socket's input and output, per platform (UpdateSocketPosix.cpp,
+    // UpdateSocketWindows.cpp). The toolkit's socket events cost a round of
+    // the event loop and a new watch on the socket for every datagram; where
+    // the event loop can watch the socket itself, it does so once, and the
+    // bytes go through the socket's handle directly. ---
+    class InputWatch;
+    void StartInputNotification();
+    void StopInputNotification();
+    wxSocketError SendBytes(const void* data, size_t length, const wxString& host);
+    size_t ReceiveBytes(void* buffer, size_t capacity, uint32_t* source);
+    // The toolkit's own way, used where the platform has no other.
+    void RouteToolkitSocketEvents();
+    wxSocketError SendThroughToolkit(const void* data, size_t length, const wxString& host);
+    size_t ReceiveThroughToolkit(void* buffer, size_t capacity, uint32_t* source);
     // Sets a SOL_SOCKET option to 1; tells the user `failureMessage` if
     // the socket refuses it.
     void EnableSocketOption(int option, const wxString& failureMessage);
+    // Asks for a receive buffer that holds the answers of a thousand
+    // devices to one scan round.
+    void EnlargeReceiveBuffer();
     // Starts the timer and allocates the image buffer: the endpoint is at
     // work from then on.
     void StartWorking();
@@ -256,6 +279,7 @@ private:
     int32_t m_Value;          // given at construction, not used
     wxTimer m_Timer;
     wxDatagramSocket* m_Socket = nullptr;
+    InputWatch* m_InputWatch = nullptr;  // owned; null while the toolkit's socket events are used
     bxTransferState m_State = ST_IDLE;
     int32_t m_Countdown = 0;  // ticks to wait before the state acts again
     int32_t m_Elapsed = 0;    // milliseconds counted in the settings wait

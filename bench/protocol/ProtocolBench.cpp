@@ -1,0 +1,433 @@
+// Prints how fast the endpoint works on a private network against the
+// device simulator, measured in one lab in one run:
+//
+//   transfer   a 1 MiB image to one prompt device, the endpoint ticking in a
+//              toolkit event loop as in the program; its block phase (first
+//              block sent to last acknowledgement) beside a plain C
+//              stop-and-wait loop of 4096 round trips of the same sizes
+//   discovery  1,000 devices whose replies are spread over 100 ms, then
+//              1,000 devices that answer at once: how many one scan finds
+//
+// Run it through scripts/isolated (it builds its lab inside), as root.
+#include "Object/Pool.h"
+#include "common/Globals.h"
+#include "common/UpdateDevice.h"
+#include "common/UpdateProtocol.h"
+#include "common/UpdateSocket.h"
+#include "common/UserInterface.h"
+#include "devsim/Simulator.h"
+#include "lab/Lab.h"
+#include "lab/LabAvailability.h"
+#include "lab/NetnsScope.h"
+#include "support/ToolkitSession.h"
+
+#include <wx/evtloop.h>
+#include <wx/timer.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t IMAGE_SIZE = 1048576;
+constexpr int BLOCKS = int(IMAGE_SIZE / 256);
+constexpr uint16_t PLATFORM = 0x0102;
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Answers the file dialog with one path and keeps quiet otherwise.
+class BenchUserInterface : public bxUserInterface {
+public:
+    wxString path;
+    std::vector<wxString> messages;
+    int ShowMessage(const wxString& text, const wxString&, long, wxWindow*) override
+    {
+        messages.push_back(text);
+        return wxOK;
+    }
+    wxString ChooseFileToOpen(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&, long,
+                              const wxString&) override
+    {
+        return path;
+    }
+    wxString ChooseFileToSave(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&, long,
+                              const wxString&) override
+    {
+        return wxString();
+    }
+};
+
+// The program's endpoint, its own timer running, noting when the first
+// block went out and when the last one was acknowledged.
+class TimedEndpoint : public bxUpdateSocket {
+public:
+    TimedEndpoint() : bxUpdateSocket(nullptr, 6002) {}
+
+    bool Send(const void* data, size_t length, const wxString& host) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        if (!firstBlockSent && length >= 6 && bxProtocol::GetBigEndian16(bytes + 4) == bxProtocol::OP_WRITE_BLOCK) {
+            firstBlockSent = true;
+            firstBlock = Clock::now();
+        }
+        return bxUpdateSocket::Send(data, length, host);
+    }
+
+    bool firstBlockSent = false;
+    bool lastAcknowledged = false;
+    Clock::time_point firstBlock, lastAck;
+
+protected:
+    void HandleWriteAck(const bxReceivedDatagram& datagram) override
+    {
+        bxUpdateSocket::HandleWriteAck(datagram);
+        if (!lastAcknowledged && GetState() == ST_DISCONNECTING) {
+            lastAcknowledged = true;
+            lastAck = Clock::now();
+        }
+    }
+};
+
+// Runs a toolkit event loop, as the program's main loop does, until `done`
+// holds or the time is up; `done` is looked at every 20 ms.
+bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const Clock::time_point start = Clock::now();
+    wxTimer check;
+    bool ok = false;
+    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (done()) {
+            ok = true;
+            loop.Exit();
+        } else if (MillisecondsSince(start) > timeoutMs) {
+            loop.Exit();
+        }
+    });
+    check.Start(20);
+    loop.Run();
+    return ok;
+}
+
+std::unique_ptr<nfulab::Lab> MakeLab(int prefix)
+{
+    auto lab = std::make_unique<nfulab::Lab>(nfulab::LabOptions{0, false, prefix});
+    if (!lab->Ok()) {
+        std::fprintf(stderr, "lab: %s\n", lab->Error().c_str());
+        return nullptr;
+    }
+    return lab;
+}
+
+std::unique_ptr<devsim::Simulator> StartSimulator(const nfulab::Lab& lab, int count, int jitterMs)
+{
+    devsim::SimulatorOptions options;
+    options.networkNamespace = lab.DeviceNamespace();
+    options.keepLog = false;
+    for (int i = 0; i < count; ++i) {
+        devsim::DeviceConfig device;
+        device.name = "Bench " + std::to_string(i + 1);
+        device.serial = uint16_t(i + 1);
+        device.platform = PLATFORM;
+        devsim::ParseDotted(lab.DeviceAddress(i), device.address);
+        device.prefix = lab.Link(0).prefix;
+        device.interfaceName = lab.DeviceInterface(0);
+        device.faults.jitterMs = jitterMs;
+        device.faults.rebootMs = 100;
+        options.devices.push_back(device);
+    }
+    auto simulator = std::make_unique<devsim::Simulator>(options);
+    std::string error;
+    if (!simulator->Start(&error)) {
+        std::fprintf(stderr, "simulator: %s\n", error.c_str());
+        return nullptr;
+    }
+    return simulator;
+}
+
+template <typename T>
+std::unique_ptr<T> MakeInHost(const nfulab::Lab& lab)
+{
+    nfulab::NetnsScope inside(lab.HostNamespace());
+    return inside.Ok() ? std::make_unique<T>() : nullptr;
+}
+
+// --- The plain loop -----------------------------------------------------
+
+class PlainClient {
+public:
+    explicit PlainClient(const nfulab::Lab& lab, const std::string& device)
+    {
+        nfulab::NetnsScope inside(lab.HostNamespace());
+        m_Fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        m_To.sin_family = AF_INET;
+        m_To.sin_port = htons(bxProtocol::PORT);
+        inet_pton(AF_INET, device.c_str(), &m_To.sin_addr);
+    }
+    ~PlainClient() { close(m_Fd); }
+
+    // Sends and waits up to a second for the answer; false on time-out.
+    bool Exchange(const uint8_t* request, size_t length)
+    {
+        sendto(m_Fd, request, length, 0, reinterpret_cast<sockaddr*>(&m_To), sizeof m_To);
+        pollfd wait{m_Fd, POLLIN, 0};
+        if (poll(&wait, 1, 1000) != 1)
+            return false;
+        uint8_t answer[1536];
+        return recv(m_Fd, answer, sizeof answer, 0) >= 8;
+    }
+
+private:
+    int m_Fd = -1;
+    sockaddr_in m_To{};
+};
+
+Bytes Request(uint16_t opcode, size_t length)
+{
+    Bytes bytes(length, 0);
+    bxProtocol::PutHeader(bytes.data(), opcode);
+    return bytes;
+}
+
+// 4096 stop-and-wait round trips of 526-byte blocks and 8-byte
+// acknowledgements; milliseconds, or a negative value on a lost answer.
+double PlainLoop(const nfulab::Lab& lab)
+{
+    const std::string device = lab.DeviceAddress(0);
+    PlainClient client(lab, device);
+    uint32_t address = 0;
+    devsim::ParseDotted(device, address);
+    Bytes connect = Request(bxProtocol::OP_CONNECT, 12);
+    bxProtocol::PutBigEndian32(&connect[8], address);
+    Bytes erase = Request(bxProtocol::OP_ERASE, 12);
+    if (!client.Exchange(connect.data(), connect.size()) || !client.Exchange(erase.data(), erase.size()))
+        return -1;
+    Bytes block = Request(bxProtocol::OP_WRITE_BLOCK, 526);
+    bxProtocol::PutBigEndian16(&block[12], 256);
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < BLOCKS; ++i) {
+        bxProtocol::PutLittleEndian32(&block[8], uint32_t(i + 2));
+        block[14] = uint8_t(i);
+        if (!client.Exchange(block.data(), block.size()))
+            return -1;
+    }
+    const double elapsed = MillisecondsSince(start);
+    Bytes finish = Request(bxProtocol::OP_FINISH, 12);
+    bxProtocol::PutBigEndian32(&finish[8], address);
+    client.Exchange(finish.data(), finish.size());
+    return elapsed;
+}
+
+// --- The endpoint -------------------------------------------------------
+
+std::string WriteImage()
+{
+    Bytes image(IMAGE_SIZE);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = uint8_t(i * 13 + (i >> 8));
+    image[0] = 0x55;
+    image[1] = 0xAA;
+    bxProtocol::PutBigEndian16(&image[30], PLATFORM);
+    const std::string path = "/tmp/nfu-bench-" + std::to_string(getpid()) + ".dfu";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return path;
+}
+
+bool Scan(TimedEndpoint& endpoint, bxPool& pool, size_t expected, int timeoutMs)
+{
+    endpoint.StartScan();
+    return RunLoopUntil([&] { return endpoint.GetState() == ST_IDLE && pool.GetCount() >= expected; }, timeoutMs);
+}
+
+// Best and middle of a few measurements.
+struct Figures {
+    std::vector<double> ms;
+    double Best() const { return *std::min_element(ms.begin(), ms.end()); }
+    double Median() const
+    {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+};
+
+// One update run of the selected device; the block phase in milliseconds,
+// or a negative value when the run failed.
+double EndpointTransfer(TimedEndpoint& endpoint, bxPool& pool, BenchUserInterface& ui)
+{
+    endpoint.firstBlockSent = endpoint.lastAcknowledged = false;
+    pool.GetFirst()->SetSelected(true, false);
+    if (!endpoint.OpenFirmwareAndStart() ||
+        !RunLoopUntil([&] { return endpoint.GetState() == ST_IDLE; }, 120000) || !endpoint.lastAcknowledged ||
+        !ui.messages.empty())
+        return -1;
+    return std::chrono::duration<double, std::milli>(endpoint.lastAck - endpoint.firstBlock).count();
+}
+
+int Transfer(int rounds)
+{
+    auto lab = MakeLab(24);
+    if (!lab)
+        return 1;
+    auto simulator = StartSimulator(*lab, 1, 0);
+    if (!simulator)
+        return 1;
+    BenchUserInterface ui;
+    bxSetUserInterface(&ui);
+    bxPool pool(100);
+    auto endpoint = MakeInHost<TimedEndpoint>(*lab);
+    if (!endpoint || !endpoint->HasSocket())
+        return 1;
+    endpoint->SetPool(&pool);
+    g_UpdateSocket = endpoint.get();
+    ui.path = WriteImage();
+
+    // The two take turns, so that whatever else the machine does meanwhile
+    // weighs on both alike.
+    Figures plain, blocks;
+    int status = Scan(*endpoint, pool, 1, 5000) ? 0 : 1;
+    for (int round = 0; round < rounds && status == 0; ++round) {
+        const double plainMs = PlainLoop(*lab);
+        RunLoopUntil([] { return false; }, 300);  // the device reboots after the loop's finish
+        const double blockMs = EndpointTransfer(*endpoint, pool, ui);
+        if (plainMs < 0 || blockMs < 0) {
+            std::fprintf(stderr, "round %d: %s\n", round + 1,
+                         plainMs < 0 ? "the plain loop lost an answer" : "the update did not complete");
+            status = 1;
+            break;
+        }
+        plain.ms.push_back(plainMs);
+        blocks.ms.push_back(blockMs);
+    }
+    if (status == 0) {
+        const std::vector<devsim::FlashRecord> flashes = simulator->Flashes(0);
+        std::printf("transfer of %zu bytes (%d blocks of 256 bytes) to one prompt simulated device, %d rounds\n",
+                    IMAGE_SIZE, BLOCKS, rounds);
+        std::printf("                               best         median\n");
+        std::printf("  plain C stop-and-wait loop:  %7.1f ms   %7.1f ms   (%.0f round trips/s at best)\n",
+                    plain.Best(), plain.Median(), BLOCKS / plain.Best() * 1000);
+        std::printf("  endpoint, block phase:       %7.1f ms   %7.1f ms   (%.0f round trips/s at best)\n",
+                    blocks.Best(), blocks.Median(), BLOCKS / blocks.Best() * 1000);
+        std::printf("  endpoint / plain:            %7.2f      %7.2f      (goal: at most 2.00: %s)\n",
+                    blocks.Best() / plain.Best(), blocks.Median() / plain.Median(),
+                    blocks.Best() <= 2 * plain.Best() ? "met" : "NOT met");
+        std::printf("  the device holds %u blocks, %u missing, CRC-32 %08X\n", flashes.back().blocks,
+                    flashes.back().missingBlocks, flashes.back().crc32);
+    }
+    std::remove(ui.path.c_str());
+    pool.Clear(false, true, false);
+    g_UpdateSocket = nullptr;
+    endpoint.reset();
+    bxSetUserInterface(nullptr);
+    return status;
+}
+
+// The host namespace's count of UDP datagrams dropped for a full receive
+// buffer.
+long ReceiveBufferDrops(const nfulab::Lab& lab)
+{
+    nfulab::NetnsScope inside(lab.HostNamespace());
+    std::ifstream snmp("/proc/thread-self/net/snmp");
+    std::string line, names;
+    while (std::getline(snmp, line)) {
+        if (line.rfind("Udp:", 0) != 0)
+            continue;
+        if (names.empty()) {
+            names = line;
+            continue;
+        }
+        std::istringstream nameStream(names), valueStream(line);
+        std::string name, value;
+        while (nameStream >> name && valueStream >> value)
+            if (name == "RcvbufErrors")
+                return std::stol(value);
+    }
+    return -1;
+}
+
+// Devices found by one scan of `count` devices whose replies spread over jitterMs.
+int DiscoveryRound(int count, int jitterMs)
+{
+    auto lab = MakeLab(16);
+    if (!lab)
+        return -1;
+    auto simulator = StartSimulator(*lab, count, jitterMs);
+    if (!simulator)
+        return -1;
+    BenchUserInterface ui;
+    bxSetUserInterface(&ui);
+    bxPool pool(100000);
+    auto endpoint = MakeInHost<TimedEndpoint>(*lab);
+    if (!endpoint || !endpoint->HasSocket())
+        return -1;
+    endpoint->SetPool(&pool);
+    const Clock::time_point start = Clock::now();
+    endpoint->StartScan();
+    RunLoopUntil([&] { return endpoint->GetState() == ST_IDLE; }, 10000);
+    const double scanMs = MillisecondsSince(start);
+    const int found = int(pool.GetCount());
+    if (getenv("NFU_BENCH_MISSING"))
+        for (int i = 0; i < count; ++i) {
+            uint32_t address = 0;
+            devsim::ParseDotted(lab->DeviceAddress(i), address);
+            if (!endpoint->FindDevice(address))
+                std::printf("  missing: %s\n", lab->DeviceAddress(i).c_str());
+        }
+    std::printf("  %d devices, replies spread over %3d ms: %4d in the pool when the scan ended (%.0f ms); "
+                "replies dropped by the full receive buffer: %ld\n",
+                count, jitterMs, found, scanMs, ReceiveBufferDrops(*lab));
+    pool.Clear(false, true, false);
+    endpoint.reset();
+    bxSetUserInterface(nullptr);
+    return found;
+}
+
+int Discovery()
+{
+    std::printf("discovery: one scan (10 rounds, 100 ms apart)\n");
+    const int spread = DiscoveryRound(1000, 100);
+    const int atOnce = DiscoveryRound(1000, 0);
+    if (spread < 0 || atOnce < 0)
+        return 1;
+    std::printf("  goal: all 1000 found with spread replies: %s\n", spread == 1000 ? "met" : "NOT met");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    nfutest::ToolkitSession session(argc, argv);
+    if (!nfulab::LabAvailable()) {
+        std::fprintf(stderr, "lab not available: %s\n", nfulab::LabUnavailableReason().c_str());
+        return 77;
+    }
+    const std::string what = argc > 1 ? argv[1] : "all";
+    int status = 0;
+    if (what == "all" || what == "transfer")
+        status |= Transfer(5);
+    if (what == "all" || what == "discovery")
+        status |= Discovery();
+    return status;
+}

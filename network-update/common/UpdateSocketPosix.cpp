@@ -1,0 +1,86 @@
+// The endpoint's socket input and output where the event loop can watch a
+// socket handle: one watch for the socket's whole life, and the datagrams
+// read and sent through the handle. The toolkit's socket events would cost
+// a round of the event loop and a new watch for every datagram, twice what
+// the transfer's stop-and-wait exchange of a block costs on the wire.
+#include "common/UpdateSocket.h"
+
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
+#include <wx/log.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
+class bxUpdateSocket::InputWatch : public wxEventLoopSourceHandler {
+public:
+    explicit InputWatch(bxUpdateSocket& endpoint) : m_Endpoint(endpoint) {}
+    ~InputWatch() override { delete m_Source; }
+
+    bool Start(int handle)
+    {
+        m_Source = wxEventLoopBase::AddSourceForFD(handle, this, wxEVENT_SOURCE_INPUT);
+        return m_Source != nullptr;
+    }
+
+    // Level-triggered: while datagrams wait, each round of the event loop
+    // reads one.
+    void OnReadWaiting() override { m_Endpoint.ReadOneDatagram(); }
+    void OnWriteWaiting() override {}
+    void OnExceptionWaiting() override {}
+
+private:
+    bxUpdateSocket& m_Endpoint;
+    wxEventLoopSource* m_Source = nullptr;
+};
+
+void bxUpdateSocket::StartInputNotification()
+{
+    StopInputNotification();
+    m_InputWatch = new InputWatch(*this);
+    if (m_InputWatch->Start(m_Socket->GetSocket()))
+        return;
+    delete m_InputWatch;
+    m_InputWatch = nullptr;
+    RouteToolkitSocketEvents();
+}
+
+void bxUpdateSocket::StopInputNotification()
+{
+    delete m_InputWatch;
+    m_InputWatch = nullptr;
+}
+
+wxSocketError bxUpdateSocket::SendBytes(const void* data, size_t length, const wxString& host)
+{
+    if (!m_InputWatch)
+        return SendThroughToolkit(data, length, host);
+    sockaddr_in destination = {};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(bxProtocol::PORT);
+    if (inet_pton(AF_INET, host.utf8_str(), &destination.sin_addr) != 1)
+        return wxSOCKET_INVADDR;
+    const ssize_t sent = sendto(m_Socket->GetSocket(), data, length, 0, reinterpret_cast<sockaddr*>(&destination),
+                                sizeof destination);
+    if (sent >= 0)
+        return wxSOCKET_NOERROR;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? wxSOCKET_WOULDBLOCK : wxSOCKET_IOERR;
+}
+
+size_t bxUpdateSocket::ReceiveBytes(void* buffer, size_t capacity, uint32_t* source)
+{
+    if (!m_InputWatch)
+        return ReceiveThroughToolkit(buffer, capacity, source);
+    sockaddr_in from = {};
+    socklen_t fromLength = sizeof from;
+    const ssize_t length =
+        recvfrom(m_Socket->GetSocket(), buffer, capacity, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (length < 0)
+        return 0;
+    if (source)
+        *source = ntohl(from.sin_addr.s_addr);
+    return size_t(length);
+}
