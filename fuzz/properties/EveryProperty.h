@@ -1,5 +1,6 @@
 // An object with a property of every type, in three categories, for the
-// fuzz targets that read outside data into it.
+// fuzz targets that read outside data into it; and the answering of the
+// message boxes with which out-of-range numbers are refused.
 #pragma once
 
 #include "PropertyGridBaseClasses/BoolProperty.h"
@@ -15,7 +16,21 @@
 #include "PropertyGridBaseClasses/StringProperty.h"
 #include "PropertyGridBaseClasses/UIntProperty.h"
 
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+
 namespace nfufuzz {
+
+// Answers every modal dialog at once while it exists.
+class AnswerEveryDialog : public wxModalDialogHook {
+public:
+    AnswerEveryDialog() { Register(); }
+    ~AnswerEveryDialog() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog*) override { return wxID_OK; }
+    void Exit(wxDialog*) override {}
+};
 
 inline wxPGChoices ThreeChoices()
 {

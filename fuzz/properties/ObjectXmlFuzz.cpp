@@ -3,32 +3,15 @@
 // elements must be handled without a crash or a toolkit assertion.
 #include "EveryProperty.h"
 
-#include <wx/dialog.h>
 #include <wx/log.h>
-#include <wx/modalhook.h>
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
 #include <cstdint>
 
-namespace {
-
-// Refusals of out-of-range numbers are message boxes: answer them at once.
-class AnswerEveryDialog : public wxModalDialogHook {
-public:
-    AnswerEveryDialog() { Register(); }
-    ~AnswerEveryDialog() override { Unregister(); }
-
-protected:
-    int Enter(wxDialog*) override { return wxID_OK; }
-    void Exit(wxDialog*) override {}
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static AnswerEveryDialog answers;
+    static nfufuzz::AnswerEveryDialog answers;  // refusals of out-of-range numbers
     wxLogNull quiet;  // the parser reports malformed documents through the log
     wxMemoryInputStream stream(data, size);
     wxXmlDocument document;

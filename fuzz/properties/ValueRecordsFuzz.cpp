@@ -5,8 +5,6 @@
 #include "PropertyGridBaseClasses/ValueRecordReader.h"
 #include "PropertyGridBaseClasses/ValueRecordWriter.h"
 
-#include <wx/dialog.h>
-#include <wx/modalhook.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -31,16 +29,6 @@ void Walk(const uint8_t* data, size_t size, int depth)
     reader.Find(0, record);
 }
 
-// Refusals of out-of-range numbers are message boxes: answer them at once.
-class AnswerEveryDialog : public wxModalDialogHook {
-public:
-    AnswerEveryDialog() { Register(); }
-    ~AnswerEveryDialog() override { Unregister(); }
-
-protected:
-    int Enter(wxDialog*) override { return wxID_OK; }
-    void Exit(wxDialog*) override {}
-};
 
 }  // namespace
 
@@ -48,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A copy of exactly the input's length, so that a sanitizer sees any
     // read past it.
-    static AnswerEveryDialog answers;
+    static nfufuzz::AnswerEveryDialog answers;  // refusals of out-of-range numbers
     const std::vector<uint8_t> input(data, data + size);
     Walk(input.data(), input.size(), 0);
 

@@ -163,6 +163,14 @@ bool bxObjectFilter::PassesTerm(const std::vector<Prepared>& term, const bxObjec
     return false;
 }
 
+wxArrayString bxObjectFilter::PrepareFilter(const wxString& filter)
+{
+    m_LabelTitleColumns.clear();
+    for (const wxString& label : m_Labels)
+        m_LabelTitleColumns.push_back(ColumnsTitled(label));
+    return Split(filter, ',');
+}
+
 void bxObjectFilter::FilterInto(bxObjectWithPropertiesPool* list, const wxString& filter)
 {
     if (!m_Objects || !list)
@@ -171,13 +179,9 @@ void bxObjectFilter::FilterInto(bxObjectWithPropertiesPool* list, const wxString
     for (bxObjectWithProperties* object : *m_Objects)
         list->Append(object);
 
-    m_LabelTitleColumns.clear();
-    for (const wxString& label : m_Labels)
-        m_LabelTitleColumns.push_back(ColumnsTitled(label));
-
     // Only the entries appended here are filtered; whatever the list held
     // before stays. Failing entries are unlinked as the walk passes them.
-    const wxArrayString terms = Split(filter, ',');
+    const wxArrayString terms = PrepareFilter(filter);
     for (const wxString& term : terms) {
         ParseTerm(term);
         const std::vector<Prepared> prepared = PrepareTerm();
@@ -208,10 +212,7 @@ bool bxObjectFilter::Passes(const bxObjectWithProperties* object, const wxString
 {
     if (!object)
         return false;
-    m_LabelTitleColumns.clear();
-    for (const wxString& label : m_Labels)
-        m_LabelTitleColumns.push_back(ColumnsTitled(label));
-    const wxArrayString terms = Split(filter, ',');
+    const wxArrayString terms = PrepareFilter(filter);
     for (const wxString& term : terms) {
         ParseTerm(term);
         if (!PassesTerm(PrepareTerm(), object))

@@ -74,6 +74,8 @@ private:
         std::vector<size_t> titleColumns;
     };
 
+    // Notes which columns each column label names by title; returns the terms.
+    wxArrayString PrepareFilter(const wxString& filter);
     std::vector<Prepared> PrepareTerm() const;
     std::vector<size_t> ColumnsTitled(const wxString& name) const;
     wxString TextFor(const bxObjectWithProperties* object, const wxString& name,
