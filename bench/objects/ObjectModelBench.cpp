@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <wx/event.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -78,7 +79,6 @@ void FilterPool(benchmark::State& state)
     }
     state.counters["passed"] = static_cast<double>(passed);
     state.SetItemsProcessed(state.iterations() * count);
-    state.SetComplexityN(count);
 }
 
 void AddToPool(benchmark::State& state)
@@ -99,10 +99,25 @@ void AddToPool(benchmark::State& state)
     }
     pool.RemoveEventHandler(&listener);
     state.SetItemsProcessed(state.iterations() * count);
-    state.SetComplexityN(count);
 }
+
+// The machine is shared: other work only ever adds time, so the fastest of
+// several repetitions is the figure to compare (printed as "_min").
+double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 
 }  // namespace
 
-BENCHMARK(FilterPool)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(AddToPool)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(FilterPool)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(AddToPool)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest)
+    ->ReportAggregatesOnly(true);
