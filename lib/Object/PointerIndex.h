@@ -1,5 +1,5 @@
 // A compact hash index from pointers to a small record: open addressing
-// over one flat array of keys (and a parallel array of records), so that no
+// over one flat array of slots (key and record), so that no
 // entry costs an allocation and a lookup reads one short run of keys. It
 // never looks at what the pointers point to.
 #pragma once
@@ -17,10 +17,10 @@ public:
         if (m_Count == 0)
             return nullptr;
         for (size_t slot = Home(key);; slot = Next(slot)) {
-            if (!m_Keys[slot])
+            if (!m_Slots[slot].key)
                 return nullptr;
-            if (m_Keys[slot] == key)
-                return &m_Values[slot];
+            if (m_Slots[slot].key == key)
+                return &m_Slots[slot].value;
         }
     }
     const Value* Find(const void* key) const { return const_cast<bxPointerIndex*>(this)->Find(key); }
@@ -29,22 +29,21 @@ public:
     // `existed` (when given) tells which.
     Value& Get(const void* key, bool* existed = nullptr)
     {
-        if ((m_Count + 1) * 5 > m_Keys.size() * 4)  // at most four fifths full
+        if ((m_Count + 1) * 5 > m_Slots.size() * 4)  // at most four fifths full
             Grow();
         size_t slot = Home(key);
-        for (; m_Keys[slot]; slot = Next(slot)) {
-            if (m_Keys[slot] == key) {
+        for (; m_Slots[slot].key; slot = Next(slot)) {
+            if (m_Slots[slot].key == key) {
                 if (existed)
                     *existed = true;
-                return m_Values[slot];
+                return m_Slots[slot].value;
             }
         }
         if (existed)
             *existed = false;
-        m_Keys[slot] = key;
-        m_Values[slot] = Value();
+        m_Slots[slot] = Slot{key, Value()};
         ++m_Count;
-        return m_Values[slot];
+        return m_Slots[slot].value;
     }
 
     void Erase(const void* key)
@@ -52,36 +51,40 @@ public:
         if (m_Count == 0)
             return;
         size_t slot = Home(key);
-        while (m_Keys[slot] != key) {
-            if (!m_Keys[slot])
+        while (m_Slots[slot].key != key) {
+            if (!m_Slots[slot].key)
                 return;
             slot = Next(slot);
         }
         // Backward-shift deletion keeps every probe chain unbroken.
         size_t hole = slot;
-        for (size_t next = Next(hole); m_Keys[next]; next = Next(next)) {
-            const size_t home = Home(m_Keys[next]);
+        for (size_t next = Next(hole); m_Slots[next].key; next = Next(next)) {
+            const size_t home = Home(m_Slots[next].key);
             const bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
             if (movable) {
-                m_Keys[hole] = m_Keys[next];
-                m_Values[hole] = m_Values[next];
+                m_Slots[hole] = m_Slots[next];
                 hole = next;
             }
         }
-        m_Keys[hole] = nullptr;
-        m_Values[hole] = Value();
+        m_Slots[hole] = Slot();
         --m_Count;
     }
 
     void Clear()
     {
-        m_Keys.clear();
-        m_Values.clear();
+        m_Slots.clear();
         m_Count = 0;
     }
     size_t Size() const { return m_Count; }
 
 private:
+    // Key and record side by side: a lookup in a table larger than the
+    // cache costs one miss, not two.
+    struct Slot {
+        const void* key = nullptr;
+        Value value = Value();
+    };
+
     size_t Home(const void* key) const
     {
         // Pointers are aligned and close together: mix the bits before
@@ -90,26 +93,22 @@ private:
         bits ^= bits >> 33;
         bits *= 0xff51afd7ed558ccdULL;
         bits ^= bits >> 33;
-        return static_cast<size_t>(bits) & (m_Keys.size() - 1);
+        return static_cast<size_t>(bits) & (m_Slots.size() - 1);
     }
-    size_t Next(size_t slot) const { return (slot + 1) & (m_Keys.size() - 1); }
+    size_t Next(size_t slot) const { return (slot + 1) & (m_Slots.size() - 1); }
 
     void Grow()
     {
-        std::vector<const void*> oldKeys;
-        std::vector<Value> oldValues;
-        oldKeys.swap(m_Keys);
-        oldValues.swap(m_Values);
-        const size_t size = oldKeys.empty() ? 16 : oldKeys.size() * 2;
-        m_Keys.assign(size, nullptr);
-        m_Values.assign(size, Value());
+        std::vector<Slot> oldSlots;
+        oldSlots.swap(m_Slots);
+        const size_t size = oldSlots.empty() ? 16 : oldSlots.size() * 2;
+        m_Slots.assign(size, Slot());
         m_Count = 0;
-        for (size_t i = 0; i < oldKeys.size(); ++i)
-            if (oldKeys[i])
-                Get(oldKeys[i]) = oldValues[i];
+        for (const Slot& slot : oldSlots)
+            if (slot.key)
+                Get(slot.key) = slot.value;
     }
 
-    std::vector<const void*> m_Keys;
-    std::vector<Value> m_Values;
+    std::vector<Slot> m_Slots;
     size_t m_Count = 0;
 };
