@@ -60,8 +60,9 @@ public:
     void RemoveSelected();
 
     // The menus, built but not shown: "Remove" (and the first selected
-    // object's own items), and one check item per available column.
-    wxMenu* CreateContextMenu();
+    // object's own items), and one check item per available column. A
+    // subclass may add entries of its own to the context menu.
+    virtual wxMenu* CreateContextMenu();
     wxMenu* CreateColumnMenu();
 
     bxFilterComboCtrl* GetFilterField() const { return m_FilterField; }

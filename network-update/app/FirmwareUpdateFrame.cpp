@@ -1,16 +1,22 @@
 #include "app/FirmwareUpdateFrame.h"
 
-#include "Network/AdapterSource.h"
 #include "Network/AdapterRecord.h"
+#include "Network/AdapterSource.h"
+#include "Object/Pool.h"
+#include "app/DeviceList.h"
 #include "common/Globals.h"
+#include "common/UpdateDevice.h"
 
 #include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/aui/dockart.h>
 #include <wx/imaglist.h>
 #include <wx/intl.h>
+#include <wx/listctrl.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+
+#include <climits>
 
 #include "app/images/exit.xpm"
 #include "app/images/identify.xpm"
@@ -23,21 +29,43 @@
 namespace {
 
 constexpr int TOOL_IMAGE_SIZE = 32;
-constexpr int INTERFACE_CHECK_INTERVAL = 100;  // milliseconds
+const wxSize DEVICE_PANE_MIN_SIZE(300, 50);
 
 // Indexes into the toolbar's image list.
 enum ToolImage { IMAGE_SCAN, IMAGE_UPDATE, IMAGE_EXIT, IMAGE_SET_IP, IMAGE_IDENTIFY, IMAGE_SELECT_INTERFACE };
 
 const wxColour CAPTION_RED(178, 25, 42);
 
+bxFirmwareUpdateFrame::UpdateSocketFactory& Factory()
+{
+    static bxFirmwareUpdateFrame::UpdateSocketFactory factory;
+    return factory;
+}
+
+std::unique_ptr<bxUpdateSocket> CreateUpdateSocket(wxWindow* owner, int32_t value)
+{
+    if (Factory())
+        return Factory()(owner, value);
+    return std::make_unique<bxUpdateSocket>(owner, value);
+}
+
 }  // namespace
 
+void bxFirmwareUpdateFrame::SetUpdateSocketFactory(UpdateSocketFactory factory) { Factory() = std::move(factory); }
+
 wxBEGIN_EVENT_TABLE(bxFirmwareUpdateFrame, wxFrame)
+    EVT_MENU(bxFirmwareUpdateFrame::ID_SCAN, bxFirmwareUpdateFrame::OnScan)
+    EVT_MENU(bxFirmwareUpdateFrame::ID_IDENTIFY, bxFirmwareUpdateFrame::OnIdentify)
+    EVT_MENU(bxFirmwareUpdateFrame::ID_FLASH, bxFirmwareUpdateFrame::OnFlash)
+    EVT_MENU(bxFirmwareUpdateFrame::ID_SET_IP, bxFirmwareUpdateFrame::OnSetIP)
     EVT_MENU(bxFirmwareUpdateFrame::ID_EXIT, bxFirmwareUpdateFrame::OnExit)
+    EVT_MENU(bxFirmwareUpdateFrame::ID_SCREENSHOT, bxFirmwareUpdateFrame::OnScreenshot)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SHORTCUT, bxFirmwareUpdateFrame::OnShortcut)
-    // Scan, Identify, Update, Set IP, Select Interface, the screenshot and
-    // MAC/serial commands, the interface check timer, the status line's idle
-    // update and the interface choice are bound here with their handlers.
+    EVT_MENU(bxFirmwareUpdateFrame::ID_SELECT_INTERFACE, bxFirmwareUpdateFrame::OnSelectInterface)
+    EVT_MENU(bxFirmwareUpdateFrame::ID_MAC_SERIAL, bxFirmwareUpdateFrame::OnMacAndSerial)
+    EVT_TIMER(bxFirmwareUpdateFrame::ID_TIMER, bxFirmwareUpdateFrame::OnInterfaceCheck)
+    EVT_IDLE(bxFirmwareUpdateFrame::OnIdle)
+    EVT_COMMAND(wxID_ANY, bxEVT_INTERFACE_SELECTED, bxFirmwareUpdateFrame::OnInterfaceChosen)
 wxEND_EVENT_TABLE()
 
 bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, const wxString& title,
@@ -45,43 +73,88 @@ bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, co
     : wxFrame(parent, id, title, position, size, style, "frame"),
       m_InterfaceCheckTimer(this, ID_TIMER),
       m_DockManager(nullptr, wxAUI_MGR_DEFAULT),
-      m_UpdateSocket(this, ID_UPDATE_SOCKET)
+      m_UpdateSocket(CreateUpdateSocket(this, ID_UPDATE_SOCKET)),
+      m_InterfaceDialog(this, _("Select Network Interface"))
 {
-    // Device pane: the interface selection dialog is constructed here.
     m_InterfaceCheckCounter = 0;
     if (wxTheApp)
         wxTheApp->SetVendorName("Quintor, Powered by Torvane lighting");
     SetUpStatusLine();
     SetSize(wxSize(1000, 700));
     g_MainWindow = this;
-    g_UpdateSocket = &m_UpdateSocket;
+    g_UpdateSocket = m_UpdateSocket.get();
     SetTitle(GetTitle() + " " + "1.5");
     SetIcon(wxIcon(window_icon_xpm));
-    // Device pane: the application pool is created and published here, and
-    // the property grid pointer set to null.
+    g_Pool = new bxPool(INT_MAX);
+    g_PropertyGrid = nullptr;
     SetUpDockManager();
-    // Device pane: the interface selection dialog is shown here when there
-    // is more than one usable interface; then the device list is created,
-    // docked in the centre and given its columns, the dock manager lays out
-    // the window and the window is centred.
+    // With several interfaces the user chooses first; the first scan
+    // follows the choice.
+    const bool askForInterface = m_InterfaceDialog.GetInterfaceCount() > 1;
+    if (askForInterface)
+        m_InterfaceDialog.Show();
+    SetUpDevicePane();
     m_InterfaceCheckTimer.Start(INTERFACE_CHECK_INTERVAL, wxTIMER_CONTINUOUS);
     SetUpToolBar();
-    InstallShortcut();
+    InstallShortcuts();
     ReadHostAddressAndMask();
-    // Device pane: the first scan starts here unless the interface
-    // selection dialog is showing.
+    if (!askForInterface)
+        m_UpdateSocket->StartScan();
 }
 
 bxFirmwareUpdateFrame::~bxFirmwareUpdateFrame()
 {
-    // Device pane: the device list is destroyed here, all listeners are
-    // detached from the devices and the pool, and the pool is cleared with
-    // deletion and deleted.
+    DestroyDevicePane();
     m_DockManager.UnInit();
-    if (g_UpdateSocket == &m_UpdateSocket)
+    if (g_UpdateSocket == m_UpdateSocket.get())
         g_UpdateSocket = nullptr;
     if (g_MainWindow == this)
         g_MainWindow = nullptr;
+}
+
+// The device list, docked in the centre under its name, with the columns
+// of a device record.
+void bxFirmwareUpdateFrame::SetUpDevicePane()
+{
+    m_DeviceList = new bxDeviceList(this, wxID_ANY, g_Pool, g_PropertyGrid, _("Devices"));
+    m_DeviceList->AddDeviceCommand(ID_SCREENSHOT, _("Screenshot...") + "\tCtrl+D");
+    m_DeviceList->AddDeviceCommand(ID_MAC_SERIAL, _("Set MAC Address and Serial...") + "\tCtrl+M");
+    const wxString name = m_DeviceList->GetName();
+    wxAuiPaneInfo pane;
+    pane.DefaultPane()
+        .Name(name)
+        .Caption(name)
+        .CloseButton(false)
+        .PinButton(false)
+        .Centre()
+        .MinSize(DEVICE_PANE_MIN_SIZE);
+    m_DeviceList->RebuildRows();
+    m_DeviceList->GetListCtrl()->SortByColumn(0, true);
+    m_DockManager.AddPane(m_DeviceList, pane);
+    m_DockManager.Update();
+    Centre(wxBOTH);
+    bxUpdateDevice prototype(g_PropertyGrid);
+    m_DeviceList->SetColumnsFromObject(&prototype);
+}
+
+// The list goes first; then every device and the pool, without telling
+// anyone: nobody is left to listen.
+void bxFirmwareUpdateFrame::DestroyDevicePane()
+{
+    if (m_DeviceList) {
+        m_DockManager.DetachPane(m_DeviceList);
+        m_DeviceList->Destroy();
+        m_DeviceList = nullptr;
+    }
+    if (!g_Pool)
+        return;
+    m_UpdateSocket->ForgetDevices();
+    for (bxObjectWithProperties* device : g_Pool->GetObjects())
+        device->RemoveAllEventHandlers();
+    g_Pool->RemoveAllEventHandlers();
+    g_Pool->Clear(true, true, true);
+    delete g_Pool;
+    g_Pool = nullptr;
 }
 
 void bxFirmwareUpdateFrame::SetUpStatusLine()
@@ -131,11 +204,15 @@ void bxFirmwareUpdateFrame::SetUpToolBar()
     SetToolBar(toolBar);
 }
 
-void bxFirmwareUpdateFrame::InstallShortcut()
+// Ctrl+U has no function of its own. The two commands without a tool have
+// a shortcut each (and entries in the device list's context menu).
+void bxFirmwareUpdateFrame::InstallShortcuts()
 {
-    wxAcceleratorEntry entries[1];
+    wxAcceleratorEntry entries[3];
     entries[0].Set(wxACCEL_CTRL, 'U', ID_SHORTCUT);
-    SetAcceleratorTable(wxAcceleratorTable(1, entries));
+    entries[1].Set(wxACCEL_CTRL, 'D', ID_SCREENSHOT);
+    entries[2].Set(wxACCEL_CTRL, 'M', ID_MAC_SERIAL);
+    SetAcceleratorTable(wxAcceleratorTable(3, entries));
 }
 
 void bxFirmwareUpdateFrame::ReadHostAddressAndMask()
@@ -149,8 +226,3 @@ void bxFirmwareUpdateFrame::ReadHostAddressAndMask()
     g_HostAddress = found ? bxAdapterAddressToHostOrder(addresses[0]) : 0;
     g_HostMask = found ? bxAdapterAddressToHostOrder(masks[0]) : 0;
 }
-
-void bxFirmwareUpdateFrame::OnExit(wxCommandEvent&) { Close(false); }
-
-// Ctrl+U has no function; the shortcut only keeps its identifier taken.
-void bxFirmwareUpdateFrame::OnShortcut(wxCommandEvent&) {}

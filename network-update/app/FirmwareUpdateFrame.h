@@ -1,7 +1,9 @@
-// The main window: toolbar, two-field status line and dock layout; it owns
-// the update endpoint.
+// The main window: toolbar, two-field status line and the docked device
+// list over the application pool. It owns the update endpoint and the
+// interface selection dialog, and carries out the user's commands.
 #pragma once
 
+#include "Network/NICSelectionDialog.h"
 #include "common/UpdateSocket.h"
 
 #include <wx/aui/framemanager.h>
@@ -9,6 +11,11 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+class bxDeviceList;
+class bxUpdateDevice;
 
 class bxFirmwareUpdateFrame : public wxFrame {
 public:
@@ -22,11 +29,20 @@ public:
         ID_FLASH = 6005,
         ID_SET_IP = 6006,
         ID_EXIT = 6007,
-        ID_SCREENSHOT = 6008,
+        ID_SCREENSHOT = 6008,    // Ctrl+D and the device list's context menu
         ID_SHORTCUT = 6009,      // Ctrl+U
         ID_SELECT_INTERFACE = 6010,
-        ID_MAC_SERIAL = 6011,
+        ID_MAC_SERIAL = 6011,    // Ctrl+M and the device list's context menu
     };
+
+    static constexpr int INTERFACE_CHECK_INTERVAL = 100;  // milliseconds between timer events
+    static constexpr int INTERFACE_CHECK_PERIOD = 1000;   // milliseconds between interface checks
+    static constexpr uint16_t IDENTIFY_DURATION = 5000;
+
+    // Makes the endpoint the window owns; tests give one that records what
+    // it sends. The default makes a plain bxUpdateSocket.
+    using UpdateSocketFactory = std::function<std::unique_ptr<bxUpdateSocket>(wxWindow* owner, int32_t value)>;
+    static void SetUpdateSocketFactory(UpdateSocketFactory factory);
 
     // The frame takes the window name "frame"; its title gets " 1.5".
     bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, const wxString& title,
@@ -34,27 +50,54 @@ public:
                           long style = wxDEFAULT_FRAME_STYLE);
     ~bxFirmwareUpdateFrame() override;
 
-    bxUpdateSocket& GetUpdateSocket() { return m_UpdateSocket; }
+    bxUpdateSocket& GetUpdateSocket() { return *m_UpdateSocket; }
+    bxDeviceList* GetDeviceList() const { return m_DeviceList; }
+    bxNICSelectionDialog& GetInterfaceDialog() { return m_InterfaceDialog; }
 
 private:
     void SetUpStatusLine();
     void SetUpDockManager();
+    void SetUpDevicePane();
     void SetUpToolBar();
-    void InstallShortcut();
+    void InstallShortcuts();
     // The first adapter's first IPv4 address and its mask (host order) into
     // the application-wide host address and mask; both 0 without adapter.
     void ReadHostAddressAndMask();
+    void DestroyDevicePane();
 
+    // --- Commands (FirmwareUpdateFrameCommands.cpp) ---
+    void OnScan(wxCommandEvent& event);
+    void OnIdentify(wxCommandEvent& event);
+    void OnFlash(wxCommandEvent& event);
+    void OnSetIP(wxCommandEvent& event);
     void OnExit(wxCommandEvent& event);
+    void OnScreenshot(wxCommandEvent& event);
     void OnShortcut(wxCommandEvent& event);
+    void OnSelectInterface(wxCommandEvent& event);
+    void OnMacAndSerial(wxCommandEvent& event);
+    void OnInterfaceCheck(wxTimerEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnInterfaceChosen(wxCommandEvent& event);
+
+    // A modal message box through the installed user interface.
+    int ShowMessage(const wxString& message, const wxString& caption, long style, wxWindow* parent = nullptr);
+    // The first selected device of the pool, or null.
+    bxUpdateDevice* FirstSelectedDevice() const;
+    // True, having told the user why, while a firmware update runs: the
+    // device list must stay as it is until the update has finished.
+    bool RefuseWhileUpdating(const wxString& caption);
+    // Empties the pool (deleting the devices) and the list's rows.
+    void ClearDeviceList();
+    void SetStatusField(int field, const wxString& text);
 
     // Members in construction order; destroyed in reverse.
     wxTimer m_InterfaceCheckTimer;
     wxAuiManager m_DockManager;
-    // The device list pointer comes here with the device pane.
-    bxUpdateSocket m_UpdateSocket;
-    // The interface selection dialog comes here with the device pane.
+    bxDeviceList* m_DeviceList = nullptr;  // child window, destroyed by the destructor
+    std::unique_ptr<bxUpdateSocket> m_UpdateSocket;
+    bxNICSelectionDialog m_InterfaceDialog;
     int32_t m_InterfaceCheckCounter = 0;  // milliseconds since the last interface check
+    wxString m_StatusTexts[2];            // what the status line shows, to redraw only on change
 
     wxDECLARE_EVENT_TABLE();
 };

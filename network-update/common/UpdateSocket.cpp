@@ -56,8 +56,15 @@ bxUpdateSocket::~bxUpdateSocket()
     m_Timer.Stop();
     DestroySocket();
     // The devices outlive the endpoint in the pool: they must not call it.
+    ForgetDevices();
+}
+
+void bxUpdateSocket::ForgetDevices()
+{
     for (bxObjectWithReference* device : m_Devices)
         device->RemoveEventHandler(this);
+    m_Devices.clear();
+    m_CurrentDevice = nullptr;
 }
 
 bool bxUpdateSocket::HasSocket() const { return m_Socket && m_Socket->IsOk(); }

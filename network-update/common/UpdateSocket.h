@@ -172,6 +172,12 @@ public:
     // drive the state machine themselves through Tick().
     void StopTimer() { m_Timer.Stop(); }
 
+    // Stops listening to every device it created and forgets them, the
+    // device being updated included. An owner that is about to take the
+    // devices' listeners away or delete the devices without notice calls
+    // this first: the endpoint cannot hear of their end otherwise.
+    void ForgetDevices();
+
     // The pool that holds the devices: the application pool unless another
     // one was given.
     bxPool* GetPool() const;

@@ -1,0 +1,26 @@
+// The main window's device list: a filter list over the application pool
+// whose context menu also offers the commands that act on the selected
+// device. Their menu commands go on to the parent window, which carries
+// them out as it does for its shortcuts.
+#pragma once
+
+#include "Lists/FilterList.h"
+
+#include <utility>
+#include <vector>
+
+class bxDeviceList : public bxFilterList {
+public:
+    bxDeviceList(wxWindow* parent, wxWindowID id, bxPool* pool, bxPropertyGrid* grid, const wxString& name);
+
+    // Appends an entry to the context menu, below the list's own; choosing
+    // it sends a menu command with `id` to the parent window.
+    void AddDeviceCommand(int id, const wxString& label);
+
+    wxMenu* CreateContextMenu() override;
+
+private:
+    void OnDeviceCommand(wxCommandEvent& event);
+
+    std::vector<std::pair<int, wxString>> m_DeviceCommands;
+};

@@ -1,0 +1,197 @@
+// The main window's commands: each checks what it needs, asks the user
+// through a message box or a device dialog, and hands the work to the
+// update endpoint. Also the interface check, the status line and the
+// interface choice.
+#include "app/DeviceList.h"
+#include "app/FirmwareUpdateFrame.h"
+#include "app/IPSettingsDialog.h"
+#include "app/MacAndSerialDialog.h"
+#include "Object/Pool.h"
+#include "common/Globals.h"
+#include "common/UpdateDevice.h"
+#include "common/UserInterface.h"
+
+#include <wx/intl.h>
+
+namespace {
+
+constexpr long OK_BOX = wxOK | wxICON_INFORMATION;
+constexpr long YES_NO_BOX = wxYES_NO | wxICON_QUESTION;
+
+}  // namespace
+
+int bxFirmwareUpdateFrame::ShowMessage(const wxString& message, const wxString& caption, long style,
+                                       wxWindow* parent)
+{
+    return bxGetUserInterface().ShowMessage(message, caption, style, parent);
+}
+
+bxUpdateDevice* bxFirmwareUpdateFrame::FirstSelectedDevice() const
+{
+    return g_Pool ? dynamic_cast<bxUpdateDevice*>(g_Pool->GetFirstSelected()) : nullptr;
+}
+
+bool bxFirmwareUpdateFrame::RefuseWhileUpdating(const wxString& caption)
+{
+    if (!m_UpdateSocket->IsTransferRunning())
+        return false;
+    ShowMessage(_("A firmware update is running: the device list cannot be changed until it has finished."), caption,
+                OK_BOX);
+    return true;
+}
+
+void bxFirmwareUpdateFrame::ClearDeviceList()
+{
+    g_Pool->Clear(true, true, true);
+    m_DeviceList->RebuildRows();
+}
+
+void bxFirmwareUpdateFrame::OnScan(wxCommandEvent&)
+{
+    ReadHostAddressAndMask();
+    if (!g_Pool->IsEmpty() && !RefuseWhileUpdating(_("Confirm"))) {
+        if (ShowMessage(_("Clear Device List?"), _("Confirm"), YES_NO_BOX, this) == wxYES)
+            ClearDeviceList();
+    }
+    m_UpdateSocket->StartScan();  // refused by the endpoint while it is busy
+}
+
+void bxFirmwareUpdateFrame::OnIdentify(wxCommandEvent&) { m_UpdateSocket->Identify(IDENTIFY_DURATION); }
+
+void bxFirmwareUpdateFrame::OnFlash(wxCommandEvent&)
+{
+    if (!FirstSelectedDevice()) {
+        ShowMessage(_("No Device Selected"), _("Flash Firmware"), OK_BOX);
+        return;
+    }
+    bxObjectWithPropertiesPool selected;
+    g_Pool->GetSelected(&selected);
+    bool allReachable = true;
+    for (bxObjectWithProperties* object : selected) {
+        const auto* device = dynamic_cast<const bxUpdateDevice*>(object);
+        if (device && !device->IsReachable())
+            allReachable = false;
+    }
+    // Only a warning: the device may still be reached through a router.
+    if (!allReachable)
+        ShowMessage(_("One or more devices probably cannot be updated. Please check the IP settings"), _("Warning"),
+                    OK_BOX);
+    m_UpdateSocket->OpenFirmwareAndStart();
+}
+
+void bxFirmwareUpdateFrame::OnSetIP(wxCommandEvent&)
+{
+    const bxUpdateDevice* device = FirstSelectedDevice();
+    if (!device) {
+        ShowMessage(_("No Device Selected"), _("Set IP"), OK_BOX);
+        return;
+    }
+    if (RefuseWhileUpdating(_("Set IP")))
+        return;
+    {
+        bxIPSettingsDialog dialog(this, wxID_ANY, device->GetStaticAddress(), device->GetMask(),
+                                  device->GetGateway(), _("Set IP"));
+        if (dialog.ShowModal() == wxID_OK) {
+            if (dialog.GetMode() == bxIPSettingsDialog::MODE_DYNAMIC) {
+                m_UpdateSocket->SetIPConfig(0, 0, 0);
+                return;  // the devices keep their addresses until they renew them
+            }
+            const uint32_t address = dialog.GetAddress();
+            const uint32_t mask = dialog.GetMask();
+            if (address == 0 || mask == 0) {
+                ShowMessage(_("Invalid Address"), _("Warning"), OK_BOX);
+                return;
+            }
+            m_UpdateSocket->SetIPConfig(address, mask, dialog.GetGateway());
+        }
+    }
+    // The devices answer from their new addresses: list them afresh.
+    if (m_UpdateSocket->IsTransferRunning())
+        return;
+    ClearDeviceList();
+    m_UpdateSocket->StartScan();
+}
+
+void bxFirmwareUpdateFrame::OnExit(wxCommandEvent&) { Close(false); }
+
+void bxFirmwareUpdateFrame::OnScreenshot(wxCommandEvent&)
+{
+    if (const bxUpdateDevice* device = FirstSelectedDevice())
+        m_UpdateSocket->RequestScreenshot(device->GetAddress());
+    else
+        ShowMessage(_("No Device Selected"), _("Set IP"), OK_BOX);
+}
+
+// Ctrl+U has no function; the shortcut only keeps its identifier taken.
+void bxFirmwareUpdateFrame::OnShortcut(wxCommandEvent&) {}
+
+void bxFirmwareUpdateFrame::OnSelectInterface(wxCommandEvent&) { m_InterfaceDialog.Show(); }
+
+void bxFirmwareUpdateFrame::OnMacAndSerial(wxCommandEvent&)
+{
+    const bxUpdateDevice* device = FirstSelectedDevice();
+    if (!device) {
+        ShowMessage("No Device selected", "Message", OK_BOX);
+        return;
+    }
+    if (RefuseWhileUpdating(_("Set MAC Address and Serial")))
+        return;
+    const uint16_t platform = device->GetPlatform();
+    const uint32_t address = device->GetAddress();
+    if (platform != g_NextSerialPlatform) {
+        g_NextSerialPlatform = platform;
+        g_NextSerialNumber = 1;
+    }
+    bxMacAndSerialDialog dialog(this, wxID_ANY, platform, _("Set MAC Address and Serial"));
+    dialog.ShowModal();
+    if (dialog.GetResult() != wxID_OK)
+        return;
+    // The list may have been emptied while the dialog was open (a previous
+    // assignment that succeeded): look the device up again.
+    bxUpdateDevice* target = m_UpdateSocket->FindDevice(address);
+    if (!target) {
+        ShowMessage(_("The device is no longer listed. Please scan and select it again."), "Message", OK_BOX);
+        return;
+    }
+    g_NextSerialNumber = dialog.GetSerial();
+    if (!m_UpdateSocket->SetMacAndSerial(target, dialog.GetMacAddress(), dialog.GetSerial()))
+        ShowMessage(_("The MAC address and serial were not sent: the device has no known IP address or a firmware "
+                      "update is running."),
+                    "Message", OK_BOX);
+}
+
+void bxFirmwareUpdateFrame::OnInterfaceCheck(wxTimerEvent&)
+{
+    m_InterfaceCheckCounter += INTERFACE_CHECK_INTERVAL;
+    if (m_InterfaceCheckCounter < INTERFACE_CHECK_PERIOD)
+        return;
+    m_InterfaceCheckCounter = 0;
+    if (!m_UpdateSocket->RefreshInterfaces() || !g_Pool)
+        return;
+    // Reachability depends on the interfaces: let every row redraw.
+    for (bxObjectWithProperties* device : g_Pool->GetObjects())
+        device->SendEvent(bxEVT_PROPERTY_CHANGED, nullptr, -1, wxString());
+}
+
+void bxFirmwareUpdateFrame::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    SetStatusField(0, m_UpdateSocket->GetStatusText());
+    const int count = g_Pool ? static_cast<int>(g_Pool->GetCount()) : 0;
+    SetStatusField(1, wxString::Format(_("Devices Found: %d"), count));
+}
+
+// Redrawing the status line costs the transfer its pace: only on change.
+void bxFirmwareUpdateFrame::SetStatusField(int field, const wxString& text)
+{
+    if (m_StatusTexts[field] == text)
+        return;
+    m_StatusTexts[field] = text;
+    SetStatusText(text, field);
+}
+
+void bxFirmwareUpdateFrame::OnInterfaceChosen(wxCommandEvent&)
+{
+    m_UpdateSocket->Rebind(m_InterfaceDialog.GetSelectedAddress(), m_InterfaceDialog.GetSelectedBroadcast());
+    m_UpdateSocket->StartScan();
+}
