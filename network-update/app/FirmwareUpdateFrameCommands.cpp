@@ -49,7 +49,7 @@ void bxFirmwareUpdateFrame::ClearDeviceList()
 void bxFirmwareUpdateFrame::OnScan(wxCommandEvent&)
 {
     ReadHostAddressAndMask();
-    if (!g_Pool->IsEmpty() && !RefuseWhileUpdating(_("Confirm"))) {
+    if (!g_Pool->IsEmpty() && !RefuseWhileUpdating(_("Scan"))) {
         if (ShowMessage(_("Clear Device List?"), _("Confirm"), YES_NO_BOX, this) == wxYES)
             ClearDeviceList();
     }
@@ -134,8 +134,6 @@ void bxFirmwareUpdateFrame::OnMacAndSerial(wxCommandEvent&)
         ShowMessage("No Device selected", "Message", OK_BOX);
         return;
     }
-    if (RefuseWhileUpdating(_("Set MAC Address and Serial")))
-        return;
     const uint16_t platform = device->GetPlatform();
     const uint32_t address = device->GetAddress();
     if (platform != g_NextSerialPlatform) {

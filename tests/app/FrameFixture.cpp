@@ -60,8 +60,9 @@ std::vector<uint8_t> InfoReply(const DeviceInfo& info)
     bxProtocol::PutBigEndian32(&bytes[40], info.staticAddress);
     bxProtocol::PutBigEndian32(&bytes[44], info.mask);
     bxProtocol::PutBigEndian16(&bytes[48], info.platform);
-    bytes.insert(bytes.end(), info.firmware.begin(), info.firmware.end());
-    bytes.push_back(0);
+    // The firmware text and its terminating zero follow the fixed part.
+    bytes.resize(56 + info.firmware.size() + 1, 0);
+    std::copy(info.firmware.begin(), info.firmware.end(), bytes.begin() + 56);
     if (info.gateway != 0) {
         bytes.resize(186, 0);
         bxProtocol::PutBigEndian32(&bytes[182], info.gateway);
