@@ -174,6 +174,10 @@ void bxFirmwareUpdateFrame::OnInterfaceCheck(wxTimerEvent&)
 void bxFirmwareUpdateFrame::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
+    // A message box of the endpoint's construction runs the event loop
+    // before the window is complete.
+    if (!m_UpdateSocket || !m_DeviceList)
+        return;
     SetStatusField(0, m_UpdateSocket->GetStatusText());
     const int count = g_Pool ? static_cast<int>(g_Pool->GetCount()) : 0;
     SetStatusField(1, wxString::Format(_("Devices Found: %d"), count));

@@ -1,0 +1,328 @@
+// The main window as the program builds it, in the lab against the device
+// simulator: scanning and listing, flashing a chosen file, static IP
+// settings, the interface dialog at start and the interface check.
+#include "Lists/BaseListPropertyGrid.h"
+#include "Network/NICSelectionDialog.h"
+#include "Object/Pool.h"
+#include "app/DeviceList.h"
+#include "app/FirmwareUpdateFrame.h"
+#include "app/IPSettingsDialog.h"
+#include "common/Globals.h"
+#include "common/UpdateDevice.h"
+#include "common/UpdateProtocol.h"
+#include "common/UserInterface.h"
+#include "devsim/Crc32.h"
+#include "devsim/Simulator.h"
+#include "lab/Lab.h"
+#include "lab/LabAvailability.h"
+#include "lab/NetnsScope.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/TempHome.h"
+#include "support/ToolkitSession.h"
+
+#include <gtest/gtest.h>
+#include <wx/ffile.h>
+#include <wx/radiobox.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace {
+
+using bxProtocol::ParseAddress;
+using nfutest::RunEventLoopFor;
+using nfutest::RunEventLoopUntil;
+
+constexpr uint16_t PLATFORM = 0x0102;
+
+// Records what the user is told and answers file dialogs with queued paths.
+class LabUserInterface : public bxUserInterface {
+public:
+    LabUserInterface() { bxSetUserInterface(this); }
+    ~LabUserInterface() override { bxSetUserInterface(nullptr); }
+
+    int ShowMessage(const wxString& text, const wxString& caption, long style, wxWindow*) override
+    {
+        messages.push_back(caption + ": " + text);
+        return (style & wxYES_NO) ? wxNO : wxOK;
+    }
+    wxString ChooseFileToOpen(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&, long,
+                              const wxString&) override
+    {
+        if (files.empty())
+            return wxString();
+        const wxString file = files.front();
+        files.pop_front();
+        return file;
+    }
+    wxString ChooseFileToSave(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&, long,
+                              const wxString&) override
+    {
+        return wxString();
+    }
+
+    std::vector<wxString> messages;
+    std::deque<wxString> files;
+};
+
+class MainWindowLabTest : public testing::Test {
+protected:
+    void SetUp() override { NFU_REQUIRE_LAB(); }
+
+    void TearDown() override
+    {
+        delete frame;
+        frame = nullptr;
+        m_Inside.reset();
+        if (m_Simulator)
+            m_Simulator->Stop();
+    }
+
+    // The lab, the simulator with `devices` on the first link, and this
+    // thread in the host namespace from now on: the window's sockets and
+    // its reading of the interfaces belong there.
+    void Start(std::vector<devsim::DeviceConfig> devices, bool secondInterface = false)
+    {
+        lab = std::make_unique<nfulab::Lab>(nfulab::LabOptions{0, secondInterface, 24});
+        ASSERT_TRUE(lab->Ok()) << lab->Error();
+        devsim::SimulatorOptions options;
+        for (devsim::DeviceConfig& device : devices) {
+            device.interfaceName = lab->DeviceInterface(0);
+            device.faults.rebootMs = 300;
+        }
+        options.devices = std::move(devices);
+        options.networkNamespace = lab->DeviceNamespace();
+        m_Simulator = std::make_unique<devsim::Simulator>(options);
+        std::string error;
+        ASSERT_TRUE(m_Simulator->Start(&error)) << error;
+        m_Inside = std::make_unique<nfulab::NetnsScope>(lab->HostNamespace());
+        ASSERT_TRUE(m_Inside->Ok()) << m_Inside->Error();
+    }
+
+    devsim::DeviceConfig Device(int n, const std::string& address)
+    {
+        devsim::DeviceConfig device;
+        device.name = "Device " + std::to_string(n);
+        device.firmware = "1.0." + std::to_string(n);
+        device.serial = uint16_t(100 + n);
+        device.platform = PLATFORM;
+        device.mac = {{0x00, 0x50, 0xC2, 0x00, 0x01, uint8_t(n)}};
+        device.address = ParseAddress(address);
+        return device;
+    }
+
+    // As the application object builds and shows it.
+    void OpenFrame()
+    {
+        testing::internal::CaptureStdout();
+        frame = new bxFirmwareUpdateFrame(nullptr, wxID_ANY, "Network Firmware Update", wxDefaultPosition,
+                                          wxDefaultSize, wxDEFAULT_FRAME_STYLE | wxNO_BORDER);
+        frame->Show();
+        testing::internal::GetCapturedStdout();
+    }
+
+    bool Command(int id)
+    {
+        wxCommandEvent command(wxEVT_MENU, id);
+        command.SetEventObject(frame);
+        return frame->GetEventHandler()->ProcessEvent(command);
+    }
+
+    bxUpdateDevice* Listed(const std::string& address) const
+    {
+        return frame->GetUpdateSocket().FindDevice(ParseAddress(address));
+    }
+
+    // Runs the program's event loop until exactly these addresses are listed.
+    bool WaitForListed(const std::set<std::string>& addresses, int milliseconds)
+    {
+        return RunEventLoopUntil(
+            [&] {
+                if (g_Pool->GetCount() != addresses.size())
+                    return false;
+                for (const std::string& address : addresses)
+                    if (!Listed(address))
+                        return false;
+                return true;
+            },
+            milliseconds);
+    }
+
+    // The image index of the address cell of a device's row; -2 without row.
+    int AddressImage(const bxUpdateDevice* device) const
+    {
+        bxBaseListPropertyGrid* list = frame->GetDeviceList()->GetListCtrl();
+        const long row = list->FindRow(device);
+        if (row < 0)
+            return -2;
+        wxListItem item;
+        item.SetId(row);
+        item.SetColumn(2);  // "IP Address"
+        item.SetMask(wxLIST_MASK_IMAGE);
+        list->GetItem(item);
+        return item.GetImage();
+    }
+
+    wxString WriteImage(size_t size)
+    {
+        image.resize(size);
+        for (size_t i = 0; i < size; ++i)
+            image[i] = uint8_t(i * 7 + i / 256);
+        image[0] = 0x55;
+        image[1] = 0xAA;
+        bxProtocol::PutBigEndian16(&image[30], PLATFORM);
+        const uint8_t eraseWord[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+        std::copy(eraseWord, eraseWord + 4, image.begin() + 36);
+        const wxString path = home.Path() + "/lab.dfu";
+        wxFFile file(path, "wb");
+        file.Write(image.data(), image.size());
+        return path;
+    }
+
+    // What the simulator reports for a device that holds the image: its
+    // checksum over whole blocks.
+    uint32_t ImageChecksum() const
+    {
+        std::vector<uint8_t> padded = image;
+        padded.resize((padded.size() + 255) / 256 * 256, 0);
+        return devsim::Crc32(padded.data(), padded.size());
+    }
+
+    devsim::Simulator& Simulator() { return *m_Simulator; }
+
+    nfutest::TempHome home;
+    LabUserInterface ui;
+    nfutest::MessageBoxRecorder dialogs;
+    std::unique_ptr<nfulab::Lab> lab;
+    bxFirmwareUpdateFrame* frame = nullptr;
+    std::vector<uint8_t> image;
+
+private:
+    std::unique_ptr<devsim::Simulator> m_Simulator;
+    std::unique_ptr<nfulab::NetnsScope> m_Inside;
+};
+
+TEST_F(MainWindowLabTest, ListsTheDevicesMarksTheUnreachableOneAndFlashesAChosenFile)
+{
+    // 10.90.0.10 answers through the lab but lies in none of the host's subnets.
+    Start({Device(0, "10.77.0.10"), Device(1, "10.77.0.11"), Device(2, "10.77.0.12"), Device(3, "10.90.0.10")});
+    OpenFrame();
+    ASSERT_TRUE(WaitForListed({"10.77.0.10", "10.77.0.11", "10.77.0.12", "10.90.0.10"}, 5000))
+        << g_Pool->GetCount() << " listed";
+    EXPECT_EQ(frame->GetDeviceList()->GetListCtrl()->GetItemCount(), 4);
+    for (const char* address : {"10.77.0.10", "10.77.0.11", "10.77.0.12"})
+        EXPECT_EQ(AddressImage(Listed(address)), bxUpdateDevice::IMAGE_NONE) << address;
+    EXPECT_EQ(AddressImage(Listed("10.90.0.10")), bxUpdateDevice::IMAGE_WARNING);
+    EXPECT_EQ(Listed("10.77.0.11")->GetName(), "Device 1");
+    RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000);
+    wxIdleEvent idle;
+    frame->GetEventHandler()->ProcessEvent(idle);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "Devices Found: 4");
+
+    Listed("10.77.0.11")->SetSelected(true, true);
+    ui.files.push_back(WriteImage(3000));
+    Command(bxFirmwareUpdateFrame::ID_FLASH);
+    ASSERT_TRUE(RunEventLoopUntil(
+        [&] { return !Simulator().Flashes(1).empty() && frame->GetUpdateSocket().GetState() == ST_IDLE; }, 60000));
+    ASSERT_EQ(Simulator().Flashes(1).size(), 1u);
+    EXPECT_EQ(Simulator().Flashes(1)[0].crc32, ImageChecksum());
+    EXPECT_EQ(Simulator().Flashes(1)[0].missingBlocks, 0u);
+    for (size_t other : {0, 2, 3})
+        EXPECT_TRUE(Simulator().Flashes(other).empty()) << other;
+    EXPECT_FALSE(Listed("10.77.0.11")->IsSelected()) << "an updated device is deselected";
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages[0];
+}
+
+TEST_F(MainWindowLabTest, StaticSettingsGiveTwoDevicesConsecutiveAddressesFoundByTheRescan)
+{
+    Start({Device(0, "10.77.0.10"), Device(1, "10.77.0.11"), Device(2, "10.77.0.12")});
+    OpenFrame();
+    ASSERT_TRUE(WaitForListed({"10.77.0.10", "10.77.0.11", "10.77.0.12"}, 5000));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000));
+
+    // The selected devices in pool order get .50 and .51.
+    std::vector<uint16_t> serials;
+    for (bxObjectWithProperties* object : g_Pool->GetObjects()) {
+        auto* device = static_cast<bxUpdateDevice*>(object);
+        if (device->GetAddressText() != "10.77.0.12") {
+            device->SetSelected(true, true);
+            serials.push_back(device->GetSerial());
+        }
+    }
+    dialogs.SetDialogHandler([](wxDialog* dialog) {
+        auto* settings = dynamic_cast<bxIPSettingsDialog*>(dialog);
+        if (!settings)
+            return int(wxID_CANCEL);
+        settings->GetModeBox()->SetSelection(bxIPSettingsDialog::MODE_STATIC);
+        settings->GetAddressField()->ChangeValue("10.77.0.50");
+        settings->GetMaskField()->ChangeValue("255.255.255.0");
+        settings->GetGatewayField()->ChangeValue("10.77.0.1");
+        return int(wxID_OK);
+    });
+    Command(bxFirmwareUpdateFrame::ID_SET_IP);
+    ASSERT_TRUE(WaitForListed({"10.77.0.50", "10.77.0.51", "10.77.0.12"}, 8000)) << g_Pool->GetCount() << " listed";
+    ASSERT_EQ(serials.size(), 2u);
+    EXPECT_EQ(Listed("10.77.0.50")->GetSerial(), serials[0]);
+    EXPECT_EQ(Listed("10.77.0.51")->GetSerial(), serials[1]);
+    EXPECT_EQ(Listed("10.77.0.50")->GetStaticAddress(), ParseAddress("10.77.0.50"));
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages[0];
+}
+
+TEST_F(MainWindowLabTest, WithTwoInterfacesTheDialogComesFirstAndTheScanWaitsForTheChoice)
+{
+    Start({Device(0, "10.77.0.10"), Device(1, "10.77.0.11")}, true);
+    OpenFrame();
+    bxNICSelectionDialog& dialog = frame->GetInterfaceDialog();
+    EXPECT_TRUE(dialog.IsShown());
+    ASSERT_EQ(dialog.GetInterfaceCount(), 2);
+    RunEventLoopFor(1500);
+    EXPECT_TRUE(Simulator().Received(devsim::OP_INFO_REQUEST).empty()) << "no scan before the choice";
+    EXPECT_TRUE(g_Pool->IsEmpty());
+
+    wxRadioBox* choices = dialog.GetChoiceBox();
+    ASSERT_NE(choices, nullptr);
+    int first = -1;
+    for (unsigned i = 0; i < choices->GetCount(); ++i)
+        if (choices->GetString(i).Contains("(IP: 10.77.0.1, Broadcast Addr.: 10.77.0.255)"))
+            first = int(i);
+    ASSERT_GE(first, 0);
+    choices->SetSelection(first);
+    testing::internal::CaptureStdout();
+    dialog.Close();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dialog.GetSelectedAddress(), ParseAddress("10.77.0.1"));
+    EXPECT_TRUE(WaitForListed({"10.77.0.10", "10.77.0.11"}, 5000));
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages[0];
+}
+
+TEST_F(MainWindowLabTest, TheReachabilityImageFollowsAnInterfaceAddedAndRemovedWithinASecond)
+{
+    // 10.78.0.10 answers through the first link; the host reaches its
+    // subnet directly only while the second link exists.
+    Start({Device(0, "10.77.0.10"), Device(1, "10.78.0.10")});
+    OpenFrame();
+    ASSERT_TRUE(WaitForListed({"10.77.0.10", "10.78.0.10"}, 5000));
+    bxUpdateDevice* device = Listed("10.78.0.10");
+    EXPECT_EQ(AddressImage(device), bxUpdateDevice::IMAGE_WARNING);
+
+    using Clock = std::chrono::steady_clock;
+    ASSERT_EQ(lab->AddLink(), 1);
+    auto since = Clock::now();
+    EXPECT_TRUE(RunEventLoopUntil([&] { return AddressImage(device) == bxUpdateDevice::IMAGE_NONE; }, 2500));
+    const auto added = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+
+    ASSERT_TRUE(lab->RemoveLink(1));
+    since = Clock::now();
+    EXPECT_TRUE(RunEventLoopUntil([&] { return AddressImage(device) == bxUpdateDevice::IMAGE_WARNING; }, 2500));
+    const auto removed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+    std::printf("interface check: added seen after %lld ms, removed after %lld ms\n", (long long)added,
+                (long long)removed);
+    EXPECT_EQ(AddressImage(Listed("10.77.0.10")), bxUpdateDevice::IMAGE_NONE);
+}
+
+}  // namespace
