@@ -40,20 +40,28 @@ std::string Output(const std::string& command)
     return output;
 }
 
-// The first visible window whose name (or with `what` "--class", class)
-// matches `pattern` (a regular expression), asking again until `seconds`
-// have passed (a search can fail while windows come and go); empty when none
-// appears.
-std::string WaitForWindow(const std::string& pattern, int seconds = 20, const std::string& what = "--name")
+// The first visible window that the xdotool search `criteria` finds, asking
+// again until `seconds` have passed (a search can fail while windows come
+// and go); empty when none appears.
+std::string WaitForWindow(const std::string& criteria, int seconds = 20)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     do {
-        const std::string ids = Output("xdotool search --onlyvisible " + what + " '" + pattern + "' 2>/dev/null");
+        const std::string ids = Output("xdotool search --onlyvisible " + criteria + " 2>/dev/null");
         if (!ids.empty())
             return ids.substr(0, ids.find('\n'));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < deadline);
     return std::string();
+}
+
+// The started program's main window, found among its own windows: a window
+// that an in-process test of this executable showed under the same title
+// can still be on the display.
+std::string WaitForMainWindow(const nfulab::LabProcess& program, int seconds = 20)
+{
+    return WaitForWindow("--all --pid " + std::to_string(program.Pid()) + " --name '^Network Firmware Update 1\\.5$'",
+                         seconds);
 }
 
 std::string WindowSize(const std::string& id)
@@ -132,7 +140,7 @@ TEST_F(FirmwareUpdateFrameLabTest, ProgramOpensItsWindowInTheLab)
 {
     auto program = StartProgram();
     ASSERT_TRUE(program);
-    const std::string window = WaitForWindow("^Network Firmware Update 1\\.5$");
+    const std::string window = WaitForMainWindow(*program);
     ASSERT_FALSE(window.empty()) << "no main window; program output:\n" << program->Output();
     EXPECT_EQ(WindowSize(window), "1000x700");
     EXPECT_TRUE(program->Running());
@@ -144,7 +152,7 @@ TEST_F(FirmwareUpdateFrameLabTest, ProgramOpensWithLoopbackOnly)
     ASSERT_TRUE(lab->RemoveLink(0));
     auto program = StartProgram();
     ASSERT_TRUE(program);
-    EXPECT_FALSE(WaitForWindow("^Network Firmware Update 1\\.5$").empty()) << program->Output();
+    EXPECT_FALSE(WaitForMainWindow(*program).empty()) << program->Output();
     program->Stop();
 }
 
@@ -160,11 +168,11 @@ TEST_F(FirmwareUpdateFrameLabTest, ProgramWithPortHeldShowsTheMessageThenOpens)
     ASSERT_TRUE(program);
     // The message box comes first (its text is checked in-process above):
     // a window of the program, and not yet the main window.
-    const std::string message = WaitForWindow("^NetworkFirmwareUpdate$", 20, "--class");
+    const std::string message = WaitForWindow("--class '^NetworkFirmwareUpdate$'");
     ASSERT_FALSE(message.empty()) << program->Output();
-    EXPECT_TRUE(WaitForWindow("^Network Firmware Update 1\\.5$", 1).empty());
+    EXPECT_TRUE(WaitForMainWindow(*program, 1).empty());
     Output("xdotool windowfocus --sync " + message + " && xdotool key Return");
-    EXPECT_FALSE(WaitForWindow("^Network Firmware Update 1\\.5$").empty()) << program->Output();
+    EXPECT_FALSE(WaitForMainWindow(*program).empty()) << program->Output();
     program->Stop();
 }
 
