@@ -100,6 +100,20 @@ bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, co
     ReadHostAddressAndMask();
     if (!askForInterface)
         m_UpdateSocket->StartScan();
+    else
+        KeepInterfaceDialogInFront();
+}
+
+// The dialog was shown before this window had its place and was shown
+// itself: once the window is up, the question goes over its middle again.
+void bxFirmwareUpdateFrame::KeepInterfaceDialogInFront()
+{
+    CallAfter([this] {
+        if (!m_InterfaceDialog.IsShown())
+            return;
+        m_InterfaceDialog.CentreOnParent(wxBOTH);
+        m_InterfaceDialog.Raise();
+    });
 }
 
 bxFirmwareUpdateFrame::~bxFirmwareUpdateFrame()

@@ -64,6 +64,7 @@ private:
     // the application-wide host address and mask; both 0 without adapter.
     void ReadHostAddressAndMask();
     void DestroyDevicePane();
+    void KeepInterfaceDialogInFront();
 
     // --- Commands (FirmwareUpdateFrameCommands.cpp) ---
     void OnScan(wxCommandEvent& event);

@@ -107,6 +107,12 @@ TEST_F(DevicePaneTest, SeveralInterfacesAskFirstAndTheChoiceRebindsAndScans)
     EXPECT_TRUE(dialog.IsShown());
     EXPECT_EQ(dialog.GetTitle(), "Select Network Interface");
     EXPECT_EQ(Endpoint().GetState(), ST_IDLE) << "no scan before the choice";
+    // Once the window has its place, the question sits over its middle.
+    wxTheApp->ProcessPendingEvents();
+    const wxPoint middle = frame->GetScreenRect().GetPosition() + frame->GetSize() / 2;
+    const wxPoint dialogMiddle = dialog.GetScreenRect().GetPosition() + dialog.GetSize() / 2;
+    EXPECT_NEAR(dialogMiddle.x, middle.x, 2);
+    EXPECT_NEAR(dialogMiddle.y, middle.y, 2);
 
     ASSERT_NE(dialog.GetChoiceBox(), nullptr);
     dialog.GetChoiceBox()->SetSelection(1);
