@@ -366,4 +366,39 @@ TEST_F(MacSerialCommandTest, ClosingTheDialogSendsNothing)
     EXPECT_EQ(g_NextSerialPlatform, 12u);
 }
 
+TEST_F(MacSerialCommandTest, DuringAnUpdateNothingIsSentAndTheUserIsTold)
+{
+    OpenIdle();
+    bxUpdateDevice* updated = AddDevice(Ip(192, 168, 1, 50), DeviceInfo(), true);
+    Endpoint().SetState(ST_NEXT_DEVICE);
+    Endpoint().Ticks(1);
+    ASSERT_EQ(Endpoint().GetCurrentDevice(), updated);
+    Endpoint().sent.clear();
+    testing::internal::CaptureStdout();
+    Command(bxFirmwareUpdateFrame::ID_MAC_SERIAL);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(proposals.size(), 1u);
+    EXPECT_TRUE(Sent(bxProtocol::OP_SET_MAC_SERIAL).empty());
+    ExpectOneMessage("The MAC address and serial were not sent: the device has no known IP address or a firmware "
+                     "update is running.",
+                     "Message");
+}
+
+// The dialog runs the event loop: a confirmation of an earlier assignment
+// can empty the list meanwhile, deleting the device the dialog was opened for.
+TEST_F(MacSerialCommandTest, ADeviceGoneWhileTheDialogWasOpenIsNotSentToAndTheUserLearnsWhy)
+{
+    OpenIdle();
+    AddDevice(Ip(192, 168, 1, 50), DeviceInfo(), true);
+    dialogs.SetDialogHandler([](wxDialog*) {
+        g_Pool->Clear(true, true, true);
+        return int(wxID_OK);
+    });
+    testing::internal::CaptureStdout();
+    Command(bxFirmwareUpdateFrame::ID_MAC_SERIAL);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(Sent(bxProtocol::OP_SET_MAC_SERIAL).empty());
+    ExpectOneMessage("The device is no longer listed. Please scan and select it again.", "Message");
+}
+
 }  // namespace
