@@ -174,7 +174,7 @@ void bxFirmwareUpdateFrame::DestroyDevicePane()
 void bxFirmwareUpdateFrame::SetUpStatusLine()
 {
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
-    const int widths[2] = {-1, 140};
+    const int widths[2] = {-1, COUNT_FIELD_WIDTH};
     SetStatusWidths(2, widths);
 }
 

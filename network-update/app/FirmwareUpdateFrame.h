@@ -38,6 +38,8 @@ public:
     static constexpr int INTERFACE_CHECK_INTERVAL = 100;  // milliseconds between timer events
     static constexpr int INTERFACE_CHECK_PERIOD = 1000;   // milliseconds between interface checks
     static constexpr uint16_t IDENTIFY_DURATION = 5000;
+    static constexpr int COUNT_FIELD_WIDTH = 140;   // pixels; the status line's right field
+    static constexpr int COUNT_FIELD_MARGIN = 28;   // pixels the field needs beside its text (borders, size grip)
 
     // Makes the endpoint the window owns; tests give one that records what
     // it sends. The default makes a plain bxUpdateSocket.
@@ -90,6 +92,7 @@ private:
     // Empties the pool (deleting the devices) and the list's rows.
     void ClearDeviceList();
     void SetStatusField(int field, const wxString& text);
+    void FitCountField(const wxString& text);
 
     // Members in construction order; destroyed in reverse.
     wxTimer m_InterfaceCheckTimer;

@@ -189,7 +189,23 @@ void bxFirmwareUpdateFrame::SetStatusField(int field, const wxString& text)
     if (m_StatusTexts[field] == text)
         return;
     m_StatusTexts[field] = text;
+    if (field == 1)
+        FitCountField(text);
     SetStatusText(text, field);
+}
+
+// The count field keeps its width unless the number would be cut off, as
+// "Devices Found: 1234" is in a wide font; then it grows and stays wider.
+void bxFirmwareUpdateFrame::FitCountField(const wxString& text)
+{
+    wxStatusBar* statusLine = GetStatusBar();
+    if (!statusLine)
+        return;
+    const int needed = statusLine->GetTextExtent(text).GetWidth() + COUNT_FIELD_MARGIN;
+    if (needed <= statusLine->GetStatusWidth(1))
+        return;
+    const int widths[2] = {-1, needed};
+    SetStatusWidths(2, widths);
 }
 
 void bxFirmwareUpdateFrame::OnInterfaceChosen(wxCommandEvent&)

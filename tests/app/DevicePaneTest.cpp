@@ -13,6 +13,7 @@
 #include <wx/dir.h>
 #include <wx/menu.h>
 #include <wx/radiobox.h>
+#include <wx/statusbr.h>
 
 #include <climits>
 #include <memory>
@@ -160,6 +161,29 @@ TEST_F(DevicePaneTest, StatusLineShowsTheEndpointStateAndTheDeviceCountAndIsRewr
     Idle();
     EXPECT_EQ(StatusText(0), "Click on Scan to find devices");
     EXPECT_EQ(StatusText(1), "Devices Found: 0");
+}
+
+// A long device list must not cut the count off: the field grows to fit
+// its text and never becomes narrower than it starts.
+TEST_F(DevicePaneTest, DeviceCountStaysReadableWithAThousandDevices)
+{
+    OpenFrame();
+    Idle();
+    wxStatusBar* statusLine = frame->GetStatusBar();
+    EXPECT_EQ(statusLine->GetStatusWidth(1), bxFirmwareUpdateFrame::COUNT_FIELD_WIDTH);
+
+    for (uint32_t i = 0; i < 1000; ++i)
+        AddDevice(Ip(10, 0, i / 200, i % 200 + 1));
+    Idle();
+    const wxString text = StatusText(1);
+    EXPECT_EQ(text, "Devices Found: 1000");
+    const int width = statusLine->GetStatusWidth(1);
+    EXPECT_GE(width, bxFirmwareUpdateFrame::COUNT_FIELD_WIDTH);
+    EXPECT_GE(width, statusLine->GetTextExtent(text).GetWidth() + bxFirmwareUpdateFrame::COUNT_FIELD_MARGIN);
+
+    g_Pool->Clear(true, true, true);
+    Idle();
+    EXPECT_EQ(statusLine->GetStatusWidth(1), width);
 }
 
 // About once a second the interfaces are read again; when they changed,
