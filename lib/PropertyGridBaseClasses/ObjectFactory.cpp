@@ -12,10 +12,13 @@
 #include "PropertyGridBaseClasses/FloatProperty.h"
 #include "PropertyGridBaseClasses/IntProperty.h"
 #include "PropertyGridBaseClasses/IpAddressProperty.h"
+#include "PropertyGridBaseClasses/MultiFloatProperty.h"
+#include "PropertyGridBaseClasses/MultiIntProperty.h"
 #include "PropertyGridBaseClasses/ObjectWithProperties.h"
 #include "PropertyGridBaseClasses/PropertyGrid.h"
 #include "PropertyGridBaseClasses/StringProperty.h"
 #include "PropertyGridBaseClasses/UIntProperty.h"
+#include "PropertyGridBaseClasses/UniverseProperty.h"
 
 namespace {
 
@@ -39,6 +42,9 @@ const wxClassInfo* const kKnownClasses[] = {
     wxCLASSINFO(bxCategoryProperty),
     wxCLASSINFO(bxButtonProperty),
     wxCLASSINFO(bxButtonEnumProperty),
+    wxCLASSINFO(bxMultiIntProperty),
+    wxCLASSINFO(bxMultiFloatProperty),
+    wxCLASSINFO(bxUniverseProperty),
 };
 
 }  // namespace

@@ -1,0 +1,40 @@
+// Several signed 32-bit integers edited together, one per child name (for
+// example X and Y of a position).
+#pragma once
+
+#include "PropertyGridBaseClasses/MultiNumberProperty.h"
+
+#include <vector>
+
+class bxMultiIntProperty : public bxMultiNumberProperty {
+public:
+    bxMultiIntProperty();
+    bxMultiIntProperty(bxObjectWithProperties* owner, const wxString& name, const wxArrayString& childNames,
+                       uint32_t flags = 0);
+    // Re-initialises: new name and children, every value 0.
+    void Init(bxObjectWithProperties* owner, const wxString& name, const wxArrayString& childNames,
+              uint32_t flags = 0);
+    using bxProperty::Init;
+
+    int32_t GetValue(int index) const;
+    // Marks the property changed when the value differs.
+    void SetValue(int32_t value, int index);
+    using bxMultiNumberProperty::SetValue;
+
+    bxUndoValue* CreateUndoValue() override;
+    void RestoreUndoValue(bxUndoValue* value) override;
+
+protected:
+    void ResetValues(size_t count) override;
+    double GetNumber(int child) const override;
+    bool StoreNumber(int child, double number, bool markChanged) override;
+    wxString GetRowText(int child) const override;
+    wxString GetFullText(int child) const override;
+    bool WriteChildRecord(bxValueRecordWriter& writer, int child) override;
+    bool ReadChildRecord(const uint8_t* payload, size_t length, double* number) const override;
+
+private:
+    std::vector<int32_t> m_Values;
+
+    wxDECLARE_DYNAMIC_CLASS(bxMultiIntProperty);
+};
