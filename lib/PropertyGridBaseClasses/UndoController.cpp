@@ -52,7 +52,13 @@ void bxUndoController::Replay(bxUndoList& from, bxUndoList& to, bool redo)
     bxUndoProperyList group = std::move(from.front());
     from.pop_front();
     BeginGroup(to);
-    for (const bxUndoEntry& entry : group.entries) {
+    bxUndoProperyList* outer = m_Replaying;
+    m_Replaying = &group;
+    for (size_t i = 0; i < group.entries.size(); ++i) {
+        const bxUndoEntry entry = group.entries[i];
+        if (!entry.property)  // forgotten meanwhile
+            continue;
+        group.entries[i] = bxUndoEntry{nullptr, nullptr, nullptr};
         bxProperty* property = entry.property;
         Record(to, property, property->CreateUndoValue());
         property->RestoreUndoValue(entry.value);
@@ -61,6 +67,7 @@ void bxUndoController::Replay(bxUndoList& from, bxUndoList& to, bool redo)
             entry.owner->SendEvent(bxEVT_PROPERTY_CHANGED, nullptr, redo ? -1 : property->GetChangeNumber(),
                                    wxString());
     }
+    m_Replaying = outer;
     Trim(to);
 }
 
@@ -106,6 +113,13 @@ void bxUndoController::Forget(Match match)
             entries.erase(std::remove_if(entries.begin(), entries.end(), match), entries.end());
         }
     }
+    // The group being restored is walked by position: its entries are blanked.
+    if (m_Replaying)
+        for (bxUndoEntry& entry : m_Replaying->entries)
+            if (entry.property && match(entry)) {
+                delete entry.value;
+                entry = bxUndoEntry{nullptr, nullptr, nullptr};
+            }
 }
 
 void bxUndoController::ForgetObject(bxObjectWithProperties* object)

@@ -66,10 +66,13 @@ private:
     static void Trim(bxUndoList& list);
     // Takes the newest group of `from`, restores it and records the replaced
     // values into a new group of `to`.
-    static void Replay(bxUndoList& from, bxUndoList& to, bool redo);
+    void Replay(bxUndoList& from, bxUndoList& to, bool redo);
     template <typename Match>
     void Forget(Match match);
 
     bxUndoList m_UndoList;
     bxUndoList m_RedoList;
+    // The group being restored: a listener of its notifications may destroy
+    // objects whose entries it still holds.
+    bxUndoProperyList* m_Replaying = nullptr;
 };
