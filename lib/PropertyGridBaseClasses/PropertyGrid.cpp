@@ -156,6 +156,7 @@ bxObjectList* bxPropertyGrid::GetObjects(bxObjectList* list) const
 void bxPropertyGrid::Rebuild()
 {
     Freeze();
+    const bool wasEmpty = GetRoot()->GetChildCount() == 0;
     m_SavedEditableState = SaveEditableState();
     for (bxObjectWithProperties* object : EditedObjects())
         ForgetGridItems(object);
@@ -165,6 +166,9 @@ void bxPropertyGrid::Rebuild()
         for (bxProperty* property : *ObjectAt(0)->GetProperties())
             AddItemOf(property);
     RestoreEditableState(m_SavedEditableState);
+    // An empty grid had no column width worth keeping: fit the names.
+    if (wasEmpty)
+        SetSplitterLeft(true);
     // After the restored state, which knows only the items of the last build.
     if (m_Objects.GetCount() == 1)
         for (bxProperty* property : *ObjectAt(0)->GetProperties())
@@ -179,11 +183,13 @@ void bxPropertyGrid::AddItemOf(bxProperty* property)
     if (!item)
         return;
     ApplyFlags(property, item);
-    if (m_Objects.GetCount() > 1) {
-        MergeOtherObjects(item);
+    if (m_Objects.GetCount() > 1 && !MergeOtherObjects(item))
         return;
-    }
-    property->SetGridProperty(item);
+    // Masked only now: a masked item shows (and merging would compare) stars.
+    if (property->HasFlag(bxPROP_PASSWORD))
+        SetPropertyAttribute(item, wxPG_STRING_PASSWORD, true);
+    if (m_Objects.GetCount() == 1)
+        property->SetGridProperty(item);
 }
 
 void bxPropertyGrid::ApplyFlags(const bxProperty* property, wxPGProperty* item)
@@ -192,8 +198,6 @@ void bxPropertyGrid::ApplyFlags(const bxProperty* property, wxPGProperty* item)
         DisableProperty(item);
     if (property->HasFlag(bxPROP_HIDDEN))
         HideProperty(item, true, wxPG_RECURSE);
-    if (property->HasFlag(bxPROP_PASSWORD))
-        SetPropertyAttribute(item, wxPG_STRING_PASSWORD, true);
 }
 
 bool bxPropertyGrid::MergeOtherObjects(wxPGProperty* item)

@@ -167,7 +167,7 @@ TEST_F(PropertyGridEditTest, DifferingValuesShowUnspecifiedAndAnEntrySetsEveryOb
     EXPECT_EQ(second.m_Address.GetValue(), 6u);
 }
 
-TEST_F(PropertyGridEditTest, EveryObjectReadsTheEntryNotTheCorrectionBeforeIt)
+TEST_F(PropertyGridEditTest, AnEntryCorrectedByTheObjectsIsShownAsStored)
 {
     first.m_Level.SetValue(100);
     second.m_Level.SetValue(100);
@@ -227,6 +227,8 @@ TEST_F(PropertyGridEditTest, OnlySharedPropertiesAreShownAndFlagsApply)
     EXPECT_FALSE(Item("GenericExtra"));
     EXPECT_EQ(withExtra.m_Name.GetGridProperty(), nullptr);
     EXPECT_FALSE(Item("GenericSerial")->IsEnabled());
+    EXPECT_FALSE(Item("GenericKey")->IsValueUnspecified());  // equal values, though shown masked
+    EXPECT_TRUE(Item("GenericKey")->GetAttribute("Password").GetBool());
     withExtra.SetSelected(false);
     EXPECT_EQ(grid->GetObjectCount(), 1u);
     EXPECT_FALSE(grid->RemoveObject(&withExtra, true));
@@ -420,10 +422,11 @@ TEST_F(PropertyGridEditTest, ShowForALook)
     first.m_Position.SetExpanded(true);
     first.m_Universe.SetCombined(517);
     second.m_Universe.SetCombined(517);
-    EditBoth();
-    grid->ExpandAll();
     frame->SetPosition(wxPoint(0, 0));
     frame->Show();
+    nfutest::RunEventLoopFor(100);
+    EditBoth();
+    grid->ExpandAll();
     nfutest::RunEventLoopFor(std::atoi(showFor));
 }
 
