@@ -58,10 +58,10 @@ bxPropertyGrid::~bxPropertyGrid()
 {
     m_RefreshTimer.Stop();
     // The objects must neither notify a grid that is gone nor keep its items.
-    for (bxObjectWithProperties* object : EditedObjects())
+    for (bxObjectWithProperties* object : EditedObjects()) {
         ForgetGridItems(object);
-    for (bxObjectWithProperties* object : m_Listened)
         object->RemoveEventHandler(this);
+    }
 }
 
 void bxPropertyGrid::StartRefreshing() { m_RefreshTimer.Start(kRefreshInterval); }
@@ -94,8 +94,6 @@ void bxPropertyGrid::AddObject(bxObjectWithProperties* object)
     if (!object || IsEdited(object))
         return;
     object->AddEventHandler(this);
-    if (std::find(m_Listened.begin(), m_Listened.end(), object) == m_Listened.end())
-        m_Listened.push_back(object);
     m_Objects.Append(object);
     m_RebuildNeeded = true;
 }
@@ -104,10 +102,8 @@ bool bxPropertyGrid::RemoveObject(bxObjectWithProperties* object, bool unregiste
 {
     if (!object)
         return false;
-    if (unregister) {
+    if (unregister)
         object->RemoveEventHandler(this);
-        m_Listened.erase(std::remove(m_Listened.begin(), m_Listened.end(), object), m_Listened.end());
-    }
     if (!IsEdited(object))
         return false;
     ForgetGridItems(object);
@@ -329,16 +325,7 @@ void bxPropertyGrid::OnObjectPropertyChanged(wxCommandEvent& event)
         }
 }
 
-void bxPropertyGrid::OnObjectDestroyed(wxCommandEvent& event)
-{
-    const wxObject* object = event.GetEventObject();
-    m_Listened.erase(std::remove_if(m_Listened.begin(), m_Listened.end(),
-                                    [object](bxObjectWithProperties* listened) {
-                                        return static_cast<const wxObject*>(listened) == object;
-                                    }),
-                     m_Listened.end());
-    Forget(object);
-}
+void bxPropertyGrid::OnObjectDestroyed(wxCommandEvent& event) { Forget(event.GetEventObject()); }
 
 void bxPropertyGrid::OnRefreshTimer(wxTimerEvent&) { RefreshTick(); }
 

@@ -110,9 +110,6 @@ private:
     bxObjectWithProperties* m_ChangingObject = nullptr;
     wxTimer m_RefreshTimer;
     wxString m_SavedEditableState;
-    // Every object the grid listens to, edited or cleared away, so that the
-    // grid can stop listening before it goes.
-    std::vector<bxObjectWithProperties*> m_Listened;
 
     wxDECLARE_DYNAMIC_CLASS(bxPropertyGrid);
     wxDECLARE_EVENT_TABLE();

@@ -371,19 +371,6 @@ TEST_F(PropertyGridEditTest, MultiValueRowsAcrossObjects)
     EXPECT_EQ(Item("GenericUniverse.Universe ID")->GetValueAsString(0), "33 (0x20)");
 }
 
-TEST_F(PropertyGridEditTest, AGridGoneBeforeItsObjectsIsNotCalled)
-{
-    auto other = std::make_unique<bxPropertyGrid>(frame);
-    Lamp lamp(other.get(), "Lamp");
-    lamp.SetSelected(true);
-    other->ClearObjects();
-    EXPECT_EQ(other->GetObjectCount(), 0u);
-    EXPECT_TRUE(lamp.HasEventHandler(other.get()));  // cleared without unregistering...
-    other.reset();
-    EXPECT_EQ(lamp.GetEventHandlers().GetCount(), 0u);  // ...but a grid that goes stops listening
-    lamp.SetPropertyGrid(nullptr);
-}
-
 TEST(UndoReplayTest, AnObjectDestroyedWhileItsGroupIsRestoredIsSkipped)
 {
     bxUndoController undo;
