@@ -6,6 +6,7 @@
 #include "common/UpdateProtocol.h"
 #include "common/UpdateSocket.h"
 #include "common/UserInterface.h"
+#include "../FuzzedEndpoint.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,34 +15,9 @@
 
 namespace {
 
-class SilentUserInterface : public bxUserInterface {
-public:
-    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override { return wxOK; }
-    wxString ChooseFileToOpen(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&,
-                              long, const wxString&) override
-    {
-        return wxString();
-    }
-    wxString ChooseFileToSave(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&,
-                              long, const wxString&) override
-    {
-        return wxString();
-    }
-};
+using fuzzsupport::FuzzedEndpoint;
 
-class FuzzedEndpoint : public bxUpdateSocket {
-public:
-    FuzzedEndpoint() : bxUpdateSocket(nullptr, 6002) { StopTimer(); }
-    bool Send(const void*, size_t, const wxString&) override { return true; }
-    using bxUpdateSocket::SetState;
-};
-
-const bxTransferState kStates[] = {ST_IDLE,           ST_SCANNING, ST_NEXT_DEVICE, ST_CHECK_PLATFORM,
-                                   ST_CONNECTING,     ST_CONNECTED, ST_ERASING,    ST_WRITING,
-                                   ST_FINISHED,       ST_WAITING_FOR_SETTINGS,     ST_DISCONNECTING,
-                                   ST_SETTING_MAC};
-
-SilentUserInterface g_Silent;
+fuzzsupport::SilentUserInterface g_Silent;
 std::unique_ptr<FuzzedEndpoint> g_Endpoint;
 
 }  // namespace
@@ -54,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (size < 5)
         return 0;
-    g_Endpoint->SetState(kStates[data[0] % (sizeof kStates / sizeof kStates[0])]);
+    g_Endpoint->SetState(fuzzsupport::StateFor(data[0]));
     const uint32_t source = (uint32_t(data[1]) << 24) | (uint32_t(data[2]) << 16) | (uint32_t(data[3]) << 8) | data[4];
     // An exact-size copy, so the sanitizer sees any read past the datagram.
     const size_t length = std::min(size - 5, bxProtocol::MAX_DATAGRAM_SIZE);

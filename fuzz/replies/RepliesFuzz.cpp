@@ -12,6 +12,7 @@
 #include "common/UpdateProtocol.h"
 #include "common/UpdateSocket.h"
 #include "common/UserInterface.h"
+#include "../FuzzedEndpoint.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,34 +23,9 @@ namespace {
 
 constexpr uint32_t DEVICE = 0x0A4D000A;
 
-class SilentUserInterface : public bxUserInterface {
-public:
-    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override { return wxOK; }
-    wxString ChooseFileToOpen(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&, long,
-                              const wxString&) override
-    {
-        return wxString();
-    }
-    wxString ChooseFileToSave(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&, long,
-                              const wxString&) override
-    {
-        return wxString();
-    }
-};
+using fuzzsupport::FuzzedEndpoint;
 
-class FuzzedEndpoint : public bxUpdateSocket {
-public:
-    FuzzedEndpoint() : bxUpdateSocket(nullptr, 6002) { StopTimer(); }
-    bool Send(const void*, size_t, const wxString&) override { return true; }
-    using bxUpdateSocket::SetState;
-};
-
-const bxTransferState kStates[] = {ST_IDLE,       ST_SCANNING,  ST_NEXT_DEVICE, ST_CHECK_PLATFORM,
-                                   ST_CONNECTING, ST_CONNECTED, ST_ERASING,     ST_WRITING,
-                                   ST_FINISHED,   ST_WAITING_FOR_SETTINGS,      ST_DISCONNECTING,
-                                   ST_SETTING_MAC};
-
-SilentUserInterface g_Silent;
+fuzzsupport::SilentUserInterface g_Silent;
 std::unique_ptr<bxPool> g_FuzzPool;
 std::unique_ptr<FuzzedEndpoint> g_Endpoint;
 
@@ -105,7 +81,7 @@ void FeedEndpoint(uint8_t control, const bxReceivedDatagram& datagram)
             device->SetSelected(true, false);
     }
     g_Endpoint->RequestScreenshot(DEVICE);
-    g_Endpoint->SetState(kStates[(control >> 2) % (sizeof kStates / sizeof kStates[0])]);
+    g_Endpoint->SetState(fuzzsupport::StateFor(control >> 2));
     const uint32_t source = (control & 0x80) ? DEVICE : 0x0A4D0000u + (control & 0x03);
     g_Endpoint->OnDatagram(datagram.GetData(), datagram.GetLength(), source);
     g_Endpoint->Tick();

@@ -1,0 +1,41 @@
+// What the fuzz targets over the update endpoint share: an endpoint that
+// sends nothing and has no timer of its own, every state it can be put in,
+// and a user interface that answers every question at once.
+#pragma once
+
+#include "common/UpdateSocket.h"
+#include "common/UserInterface.h"
+
+namespace fuzzsupport {
+
+class SilentUserInterface : public bxUserInterface {
+public:
+    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override { return wxOK; }
+    wxString ChooseFileToOpen(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&, long,
+                              const wxString&) override
+    {
+        return wxString();
+    }
+    wxString ChooseFileToSave(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&, long,
+                              const wxString&) override
+    {
+        return wxString();
+    }
+};
+
+class FuzzedEndpoint : public bxUpdateSocket {
+public:
+    FuzzedEndpoint() : bxUpdateSocket(nullptr, 6002) { StopTimer(); }
+    bool Send(const void*, size_t, const wxString&) override { return true; }
+    using bxUpdateSocket::SetState;
+};
+
+constexpr bxTransferState kStates[] = {ST_IDLE,       ST_SCANNING,  ST_NEXT_DEVICE, ST_CHECK_PLATFORM,
+                                       ST_CONNECTING, ST_CONNECTED, ST_ERASING,     ST_WRITING,
+                                       ST_FINISHED,   ST_WAITING_FOR_SETTINGS,      ST_DISCONNECTING,
+                                       ST_SETTING_MAC};
+
+// The state that a byte of fuzz input picks.
+inline bxTransferState StateFor(unsigned byte) { return kStates[byte % (sizeof kStates / sizeof kStates[0])]; }
+
+}  // namespace fuzzsupport
