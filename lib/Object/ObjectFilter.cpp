@@ -96,12 +96,12 @@ std::vector<size_t> bxObjectFilter::ColumnsTitled(const wxString& name) const
     return columns;
 }
 
-std::vector<bxObjectFilter::Prepared> bxObjectFilter::PrepareTerm() const
+bxObjectFilter::Term bxObjectFilter::PrepareTerm() const
 {
-    std::vector<Prepared> term;
+    Term term;
     for (int i = 0; i < m_ConditionCount; ++i) {
         Prepared prepared;
-        prepared.condition = &m_Conditions[i];
+        prepared.condition = m_Conditions[i];
         prepared.lowerValue = m_Conditions[i].value.Lower();
         prepared.valueIsNumber = bxReadDecimalDouble(m_Conditions[i].value, &prepared.number);
         if (!m_Conditions[i].name.empty())
@@ -135,7 +135,7 @@ wxString bxObjectFilter::AllColumnsText(const bxObjectWithProperties* object) co
 
 bool bxObjectFilter::Holds(const Prepared& prepared, const bxObjectWithProperties* object) const
 {
-    const Condition& condition = *prepared.condition;
+    const Condition& condition = prepared.condition;
     const wxString text = condition.name.empty() ? AllColumnsText(object)
                                                  : TextFor(object, condition.name, prepared.titleColumns);
     switch (condition.op) {
@@ -155,7 +155,7 @@ bool bxObjectFilter::Holds(const Prepared& prepared, const bxObjectWithPropertie
     }
 }
 
-bool bxObjectFilter::PassesTerm(const std::vector<Prepared>& term, const bxObjectWithProperties* object) const
+bool bxObjectFilter::PassesTerm(const Term& term, const bxObjectWithProperties* object) const
 {
     for (const Prepared& prepared : term)
         if (Holds(prepared, object))
@@ -163,36 +163,37 @@ bool bxObjectFilter::PassesTerm(const std::vector<Prepared>& term, const bxObjec
     return false;
 }
 
-wxArrayString bxObjectFilter::PrepareFilter(const wxString& filter)
+bool bxObjectFilter::PassesAll(const std::vector<Term>& terms, const bxObjectWithProperties* object) const
+{
+    for (const Term& term : terms)
+        if (!PassesTerm(term, object))
+            return false;
+    return true;
+}
+
+std::vector<bxObjectFilter::Term> bxObjectFilter::PrepareFilter(const wxString& filter)
 {
     m_LabelTitleColumns.clear();
     for (const wxString& label : m_Labels)
         m_LabelTitleColumns.push_back(ColumnsTitled(label));
-    return Split(filter, ',');
+    std::vector<Term> terms;
+    for (const wxString& text : Split(filter, ',')) {
+        ParseTerm(text);
+        terms.push_back(PrepareTerm());
+    }
+    return terms;
 }
 
 void bxObjectFilter::FilterInto(bxObjectWithPropertiesPool* list, const wxString& filter)
 {
     if (!m_Objects || !list)
         return;
-    bxObjectWithPropertiesPool::Node* before = list->GetLast();
+    // Each object is judged by every term before it is listed: no entry is
+    // made only to be taken out again.
+    const std::vector<Term> terms = PrepareFilter(filter);
     for (bxObjectWithProperties* object : *m_Objects)
-        list->Append(object);
-
-    // Only the entries appended here are filtered; whatever the list held
-    // before stays. Failing entries are unlinked as the walk passes them.
-    const wxArrayString terms = PrepareFilter(filter);
-    for (const wxString& term : terms) {
-        ParseTerm(term);
-        const std::vector<Prepared> prepared = PrepareTerm();
-        bxObjectWithPropertiesPool::Node* node = before ? before->GetNext() : list->GetFirst();
-        while (node) {
-            bxObjectWithPropertiesPool::Node* next = node->GetNext();
-            if (!PassesTerm(prepared, node->GetData()))
-                list->DeleteNode(node);
-            node = next;
-        }
-    }
+        if (PassesAll(terms, object))
+            list->Append(object);
 }
 
 bxObjectWithPropertiesPool* bxObjectFilter::Filter(const wxString& filter)
@@ -210,13 +211,5 @@ bxObjectWithProperties* bxObjectFilter::FirstMatch(const wxString& filter)
 
 bool bxObjectFilter::Passes(const bxObjectWithProperties* object, const wxString& filter)
 {
-    if (!object)
-        return false;
-    const wxArrayString terms = PrepareFilter(filter);
-    for (const wxString& term : terms) {
-        ParseTerm(term);
-        if (!PassesTerm(PrepareTerm(), object))
-            return false;
-    }
-    return true;
+    return object && PassesAll(PrepareFilter(filter), object);
 }

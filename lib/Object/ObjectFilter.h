@@ -67,22 +67,28 @@ private:
     // A condition made ready for many objects: the lower-case value, the
     // number for the comparisons, and the columns whose title is the name.
     struct Prepared {
-        const Condition* condition;
+        Condition condition;
         wxString lowerValue;
         double number = 0;
         bool valueIsNumber = false;
         std::vector<size_t> titleColumns;
     };
 
-    // Notes which columns each column label names by title; returns the terms.
-    wxArrayString PrepareFilter(const wxString& filter);
-    std::vector<Prepared> PrepareTerm() const;
+    // The conditions of one term, any of which lets an object pass.
+    using Term = std::vector<Prepared>;
+
+    // Notes which columns each column label names by title; returns the
+    // terms of the filter made ready.
+    std::vector<Term> PrepareFilter(const wxString& filter);
+    // The term last parsed, made ready.
+    Term PrepareTerm() const;
     std::vector<size_t> ColumnsTitled(const wxString& name) const;
     wxString TextFor(const bxObjectWithProperties* object, const wxString& name,
                      const std::vector<size_t>& titleColumns) const;
     wxString AllColumnsText(const bxObjectWithProperties* object) const;
     bool Holds(const Prepared& prepared, const bxObjectWithProperties* object) const;
-    bool PassesTerm(const std::vector<Prepared>& term, const bxObjectWithProperties* object) const;
+    bool PassesTerm(const Term& term, const bxObjectWithProperties* object) const;
+    bool PassesAll(const std::vector<Term>& terms, const bxObjectWithProperties* object) const;
 
     const bxObjectWithPropertiesPool* m_Objects;
     bxObjectWithPropertiesPool m_Result;
