@@ -9,7 +9,10 @@
 #include <wx/listimpl.cpp>
 #include <wx/xml/xml.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <string_view>
 
 WX_DEFINE_LIST(bxObjectWithPropertiesPool);
 
@@ -80,20 +83,38 @@ void bxObjectWithProperties::AddProperty(bxProperty* property)
     property->SetXmlElementName(m_CurrentCategoryXml);
     for (bxPropertyList::Node* node = m_Properties->GetFirst(); node; node = node->GetNext()) {
         if (node->GetData()->GetLabel() == property->GetLabel()) {
+            const bxProperty* replaced = node->GetData();
+            m_LabelIndex.erase(std::remove_if(m_LabelIndex.begin(), m_LabelIndex.end(),
+                                              [replaced](const LabelEntry& entry) { return entry.property == replaced; }),
+                               m_LabelIndex.end());
             m_Properties->DeleteNode(node);
             break;
         }
     }
     m_Properties->Append(property);
+    m_LabelIndex.push_back(LabelEntry{property, LabelHash(property->GetLabel()), property->HasChildren()});
+}
+
+size_t bxObjectWithProperties::LabelHash(const wxString& label)
+{
+    return std::hash<std::wstring_view>()(std::wstring_view(label.wc_str(), label.length()));
+}
+
+void bxObjectWithProperties::OnPropertyRelabelled(const bxProperty* property)
+{
+    for (LabelEntry& entry : m_LabelIndex)
+        if (entry.property == property)
+            entry.labelHash = LabelHash(property->GetLabel());
 }
 
 bxProperty* bxObjectWithProperties::GetProperty(const wxString& label) const
 {
-    for (bxProperty* property : *m_Properties) {
-        if (property->GetLabel() == label)
-            return property;
-        if (property->HasChildren() && property->HasChild(label))
-            return property;
+    const size_t hash = LabelHash(label);
+    for (const LabelEntry& entry : m_LabelIndex) {
+        if (entry.labelHash == hash && entry.property->GetLabel() == label)
+            return entry.property;
+        if (entry.hasChildren && entry.property->HasChild(label))
+            return entry.property;
     }
     return nullptr;
 }
@@ -255,7 +276,9 @@ void bxObjectWithProperties::OnLoadedFromXml(wxXmlNode*) {}
 
 wxString bxObjectWithProperties::GetPropertyValueString(const wxString& label) const
 {
-    const bxProperty* property = GetProperty(label.BeforeFirst('.'));
+    // Most labels have no "." part: no copy of the label for them.
+    const size_t dot = label.find('.');
+    const bxProperty* property = dot == wxString::npos ? GetProperty(label) : GetProperty(label.Left(dot));
     return property ? property->GetValueString() : wxString();
 }
 

@@ -115,7 +115,8 @@ public:
     // answers for the labels of its children.
     bxProperty* GetProperty(const wxString& label) const;
     bxProperty* GetPropertyByName(const wxString& displayName) const;
-    // With null: the object's own list. Otherwise fills the given list.
+    // With null: the object's own list, to be read only (properties come
+    // in through AddProperty). Otherwise fills the given list.
     bxPropertyList* GetProperties(bxPropertyList* list = nullptr);
     bxPropertyList* GetColumnProperties(bxPropertyList* list) const;
     // Display names and labels of the list-column properties, cached on first use.
@@ -126,6 +127,8 @@ public:
     // Clears every property's changed flag; true when any was set.
     bool ClearChanged();
     bxProperty* GetPropertyByChangeNumber(int number) const;
+    // A property of this object took a new label (SetLabel calls it).
+    void OnPropertyRelabelled(const bxProperty* property);
     // The property with the label, but only when it is marked changed.
     bxProperty* GetChangedProperty(const wxString& label) const;
 
@@ -153,12 +156,24 @@ public:
     void SetXmlElementName(const wxString& name) { m_XmlElementName = name; }
 
 private:
+    // Each registered property beside the hash of its label, in list order:
+    // a lookup by label reads this short array instead of walking the list
+    // through every property and its label text (a filter over a long pool
+    // does that lookup several times per object).
+    struct LabelEntry {
+        bxProperty* property;
+        size_t labelHash;
+        bool hasChildren;
+    };
+
+    static size_t LabelHash(const wxString& label);
     void FillColumnCache() const;
     bool WriteCategory(bxValueRecordWriter& writer, bxPropertyList::Node* categoryNode,
                        bxBinaryMode mode, const bxPropertyList* listed);
     void ReadCategory(bxPropertyList::Node* categoryNode, const uint8_t* payload, size_t length);
 
     bxPropertyList* m_Properties;
+    std::vector<LabelEntry> m_LabelIndex;
     wxString m_CurrentCategory;     // blanks made "_": the prefix of labels
     wxString m_CurrentCategoryXml;  // the XML-safe form: the element of the category
     wxString m_XmlElementName;

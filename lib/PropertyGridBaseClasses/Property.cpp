@@ -31,9 +31,16 @@ void bxProperty::Init(bxObjectWithProperties* owner, const wxString& name, const
 void bxProperty::AssignBase(const bxProperty& other)
 {
     m_Name = other.m_Name;
-    m_Label = other.m_Label;
+    SetLabel(other.m_Label);
     m_Flags = other.m_Flags;
     UpdateXmlAttributeName();
+}
+
+void bxProperty::SetLabel(const wxString& label)
+{
+    m_Label = label;
+    if (m_Owner)
+        m_Owner->OnPropertyRelabelled(this);
 }
 
 wxString bxProperty::MakeXmlName(const wxString& displayName)

@@ -125,7 +125,8 @@ public:
 
     // --- Accessors ---
     const wxString& GetLabel() const { return m_Label; }
-    void SetLabel(const wxString& label) { m_Label = label; }
+    // Tells the owner, which finds its properties by label.
+    void SetLabel(const wxString& label);
     const wxString& GetName() const { return m_Name; }
     void SetName(const wxString& name) { m_Name = name; }
     bxObjectWithProperties* GetOwner() const { return m_Owner; }

@@ -75,6 +75,22 @@ TEST(ObjectWithPropertiesTest, ASecondPropertyWithTheSameLabelReplacesTheFirst)
     EXPECT_EQ(device.GetPropertyValueString("GenericNothing"), "");
 }
 
+TEST(ObjectWithPropertiesTest, ARelabelledPropertyIsFoundByItsNewLabelOnly)
+{
+    SampleDevice device;
+    device.m_Serial.SetLabel("GenericSerial");
+    EXPECT_EQ(device.GetProperty("GenericSerial"), &device.m_Serial);
+    EXPECT_EQ(device.GetProperty("GenericSerial Nr"), nullptr);
+
+    // Assignment takes the other property's label too.
+    SampleDevice other;
+    device.m_Firmware = other.m_Name;
+    EXPECT_EQ(device.GetProperty("GenericFirmware"), nullptr);
+    EXPECT_EQ(device.GetProperty("GenericName"), &device.m_Name);  // the first with the label
+    device.m_Name.SetLabel("GenericOldName");
+    EXPECT_EQ(device.GetProperty("GenericName"), &device.m_Firmware);
+}
+
 TEST(ObjectWithPropertiesTest, ValueTextsAndListCells)
 {
     SampleDevice device("Lamp", "1.5", "10.0.0.1", "-", 7);
