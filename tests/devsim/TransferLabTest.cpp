@@ -154,8 +154,10 @@ TEST_F(DevsimLab, FaultsOnDemand)
     ConnectAndErase(c, "10.77.0.14");
     c.Ask(WriteBlock(2, image, 0), "10.77.0.14");
     EXPECT_TRUE(c.Ask(Addressed(OP_FINISH, "10.77.0.14"), "10.77.0.14", 200).data.empty());
+    // Nothing answers, so nothing tells when the finish was taken: wait for
+    // the end of the reboot rather than for a fixed time.
+    EXPECT_TRUE(m_Simulator->WaitUntil([&] { return m_Simulator->DevicePhase(4) == Phase::Idle; }, 3000));
     EXPECT_EQ(m_Simulator->Flashes(4).size(), 1u);
-    EXPECT_EQ(m_Simulator->DevicePhase(4), Phase::Idle);
 
     // A device that never comes back after its finish.
     ConnectAndErase(c, "10.77.0.15");
