@@ -2,6 +2,7 @@
 // the nested value record, change numbers and the universe.
 #include "../Object/SampleObjects.h"
 #include "GridFixture.h"
+#include "TestTexts.h"
 #include "PropertyGridBaseClasses/MultiFloatProperty.h"
 #include "PropertyGridBaseClasses/MultiIntProperty.h"
 #include "PropertyGridBaseClasses/ObjectFactory.h"
@@ -17,30 +18,11 @@
 #include <string>
 #include <vector>
 
+using nfutest::Hex;
+using nfutest::Names;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-wxArrayString Names(std::initializer_list<const char*> names)
-{
-    wxArrayString array;
-    for (const char* name : names)
-        array.Add(name);
-    return array;
-}
-
-std::string Hex(const Bytes& bytes)
-{
-    std::string text;
-    char buffer[4];
-    for (uint8_t byte : bytes) {
-        std::snprintf(buffer, sizeof buffer, "%02X ", byte);
-        text += buffer;
-    }
-    if (!text.empty())
-        text.pop_back();
-    return text;
-}
 
 // An object with a category and a position (X, Y), a float pair and a universe.
 class Fixture : public bxObjectWithProperties {

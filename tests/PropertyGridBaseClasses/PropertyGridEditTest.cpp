@@ -4,6 +4,7 @@
 // undo restoring what the grid changed. The grid's own events are sent, not
 // simulated input.
 #include "../Object/SampleObjects.h"
+#include "TestTexts.h"
 #include "PropertyGridBaseClasses/IntProperty.h"
 #include "PropertyGridBaseClasses/MultiIntProperty.h"
 #include "PropertyGridBaseClasses/PropertyGrid.h"
@@ -21,17 +22,10 @@
 #include <memory>
 
 using nfutest::MessageBoxRecorder;
+using nfutest::Names;
 using nfutest::RecordingListener;
 
 namespace {
-
-wxArrayString Names(std::initializer_list<const char*> names)
-{
-    wxArrayString array;
-    for (const char* name : names)
-        array.Add(name);
-    return array;
-}
 
 // A string property that counts the right-clicks on its item.
 class ClickableProperty : public bxStringProperty {

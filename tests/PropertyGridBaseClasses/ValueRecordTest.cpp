@@ -1,6 +1,7 @@
 // The compact binary form: value records byte for byte, the reader on bad
 // input, and whole objects as nested category records.
 #include "../Object/SampleObjects.h"
+#include "TestTexts.h"
 #include "PropertyGridBaseClasses/BoolProperty.h"
 #include "PropertyGridBaseClasses/IntProperty.h"
 #include "PropertyGridBaseClasses/ValueRecordReader.h"
@@ -11,23 +12,11 @@
 #include <string>
 #include <vector>
 
+using nfutest::Hex;
 using nfutest::SampleDevice;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-std::string Hex(const Bytes& bytes)
-{
-    std::string text;
-    char buffer[4];
-    for (uint8_t byte : bytes) {
-        std::snprintf(buffer, sizeof buffer, "%02X ", byte);
-        text += buffer;
-    }
-    if (!text.empty())
-        text.pop_back();
-    return text;
-}
 
 TEST(ValueRecordTest, IntegerRecordsUseTheFewestBytesThatKeepTheSign)
 {
