@@ -2,6 +2,7 @@
 // corpus folder, then with random and mutated inputs until the time is up.
 // Deterministic for a given --seed. Faults show as sanitizer reports or
 // toolkit assertions (which abort here).
+#include "support/PrivateNetwork.h"
 #include "support/ToolkitSession.h"
 
 #include <chrono>
@@ -91,6 +92,9 @@ void Mutate(Input& input, std::mt19937& rng, size_t maxSize)
 
 int main(int argc, char** argv)
 {
+    // Targets over the endpoint bind UDP 6464; side by side they must not
+    // find each other's socket.
+    nfutest::EnterPrivateNetworkNamespace();
     double seconds = 10;
     unsigned seed = 1;
     size_t maxSize = 4096;
