@@ -65,6 +65,7 @@ wxBEGIN_EVENT_TABLE(bxFirmwareUpdateFrame, wxFrame)
     EVT_MENU(bxFirmwareUpdateFrame::ID_MAC_SERIAL, bxFirmwareUpdateFrame::OnMacAndSerial)
     EVT_TIMER(bxFirmwareUpdateFrame::ID_TIMER, bxFirmwareUpdateFrame::OnInterfaceCheck)
     EVT_IDLE(bxFirmwareUpdateFrame::OnIdle)
+    EVT_CLOSE(bxFirmwareUpdateFrame::OnClose)
     EVT_COMMAND(wxID_ANY, bxEVT_INTERFACE_SELECTED, bxFirmwareUpdateFrame::OnInterfaceChosen)
 wxEND_EVENT_TABLE()
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class bxDeviceList;
 class bxUpdateDevice;
@@ -81,6 +82,7 @@ private:
     void OnInterfaceCheck(wxTimerEvent& event);
     void OnIdle(wxIdleEvent& event);
     void OnInterfaceChosen(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
 
     // A modal message box through the installed user interface.
     int ShowMessage(const wxString& message, const wxString& caption, long style, wxWindow* parent = nullptr);
@@ -89,6 +91,9 @@ private:
     // True, having told the user why, while a firmware update runs: the
     // device list must stay as it is until the update has finished.
     bool RefuseWhileUpdating(const wxString& caption);
+    // True, having told the user why, when one of the devices answers from
+    // an address that a second device answers from too.
+    bool RefuseAddressConflict(const std::vector<const bxUpdateDevice*>& devices, const wxString& caption);
     // Empties the pool (deleting the devices) and the list's rows.
     void ClearDeviceList();
     void SetStatusField(int field, const wxString& text);

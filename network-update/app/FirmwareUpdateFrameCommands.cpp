@@ -40,6 +40,18 @@ bool bxFirmwareUpdateFrame::RefuseWhileUpdating(const wxString& caption)
     return true;
 }
 
+bool bxFirmwareUpdateFrame::RefuseAddressConflict(const std::vector<const bxUpdateDevice*>& devices,
+                                                  const wxString& caption)
+{
+    for (const bxUpdateDevice* device : devices) {
+        if (device && device->HasAddressConflict()) {
+            ShowMessage(device->DescribeAddressConflict(), caption, OK_BOX);
+            return true;
+        }
+    }
+    return false;
+}
+
 void bxFirmwareUpdateFrame::ClearDeviceList()
 {
     g_Pool->Clear(true, true, true);
@@ -66,12 +78,16 @@ void bxFirmwareUpdateFrame::OnFlash(wxCommandEvent&)
     }
     bxObjectWithPropertiesPool selected;
     g_Pool->GetSelected(&selected);
+    std::vector<const bxUpdateDevice*> devices;
     bool allReachable = true;
     for (bxObjectWithProperties* object : selected) {
         const auto* device = dynamic_cast<const bxUpdateDevice*>(object);
+        devices.push_back(device);
         if (device && !device->IsReachable())
             allReachable = false;
     }
+    if (RefuseAddressConflict(devices, _("Flash Firmware")))
+        return;
     // Only a warning: the device may still be reached through a router.
     if (!allReachable)
         ShowMessage(_("One or more devices probably cannot be updated. Please check the IP settings"), _("Warning"),
@@ -88,12 +104,21 @@ void bxFirmwareUpdateFrame::OnSetIP(wxCommandEvent&)
     }
     if (RefuseWhileUpdating(_("Set IP")))
         return;
+    // Set IP names its targets by serial number and platform: a device that
+    // shares both would get every address too.
+    const wxString sharedIdentity = m_UpdateSocket->DescribeSharedIdentity();
+    if (!sharedIdentity.empty()) {
+        ShowMessage(sharedIdentity, _("Set IP"), OK_BOX);
+        return;
+    }
+    const wxString busy = _("Set IP was not sent: the program is busy. Try again in a moment.");
     {
         bxIPSettingsDialog dialog(this, wxID_ANY, device->GetStaticAddress(), device->GetMask(),
                                   device->GetGateway(), _("Set IP"));
         if (dialog.ShowModal() == wxID_OK) {
             if (dialog.GetMode() == bxIPSettingsDialog::MODE_DYNAMIC) {
-                m_UpdateSocket->SetIPConfig(0, 0, 0);
+                if (!m_UpdateSocket->SetIPConfig(0, 0, 0))
+                    ShowMessage(busy, _("Set IP"), OK_BOX);
                 return;  // the devices keep their addresses until they renew them
             }
             const uint32_t address = dialog.GetAddress();
@@ -102,7 +127,11 @@ void bxFirmwareUpdateFrame::OnSetIP(wxCommandEvent&)
                 ShowMessage(_("Invalid Address"), _("Warning"), OK_BOX);
                 return;
             }
-            m_UpdateSocket->SetIPConfig(address, mask, dialog.GetGateway());
+            // A scan or a MAC/serial wait: nothing was sent, so the list stays.
+            if (!m_UpdateSocket->SetIPConfig(address, mask, dialog.GetGateway())) {
+                ShowMessage(busy, _("Set IP"), OK_BOX);
+                return;
+            }
         }
     }
     // The devices answer from their new addresses: list them afresh.
@@ -116,10 +145,13 @@ void bxFirmwareUpdateFrame::OnExit(wxCommandEvent&) { Close(false); }
 
 void bxFirmwareUpdateFrame::OnScreenshot(wxCommandEvent&)
 {
-    if (const bxUpdateDevice* device = FirstSelectedDevice())
-        m_UpdateSocket->RequestScreenshot(device->GetAddress());
-    else
+    const bxUpdateDevice* device = FirstSelectedDevice();
+    if (!device) {
         ShowMessage(_("No Device Selected"), _("Set IP"), OK_BOX);
+        return;
+    }
+    if (!RefuseAddressConflict({device}, _("Screenshot")))
+        m_UpdateSocket->RequestScreenshot(device->GetAddress());
 }
 
 // Ctrl+U has no function; the shortcut only keeps its identifier taken.
@@ -134,6 +166,8 @@ void bxFirmwareUpdateFrame::OnMacAndSerial(wxCommandEvent&)
         ShowMessage("No Device selected", "Message", OK_BOX);
         return;
     }
+    if (RefuseAddressConflict({device}, "Message"))
+        return;
     const uint16_t platform = device->GetPlatform();
     const uint32_t address = device->GetAddress();
     if (platform != g_NextSerialPlatform) {
@@ -210,6 +244,24 @@ void bxFirmwareUpdateFrame::FitCountField(const wxString& text)
 
 void bxFirmwareUpdateFrame::OnInterfaceChosen(wxCommandEvent&)
 {
+    // A new socket under the device being flashed would lose its replies.
+    if (m_UpdateSocket->IsTransferRunning()) {
+        ShowMessage(_("A firmware update is running: the interface can be changed when it has finished."),
+                    _("Select Interface"), OK_BOX);
+        return;
+    }
     m_UpdateSocket->Rebind(m_InterfaceDialog.GetSelectedAddress(), m_InterfaceDialog.GetSelectedBroadcast());
     m_UpdateSocket->StartScan();
+}
+
+void bxFirmwareUpdateFrame::OnClose(wxCloseEvent& event)
+{
+    if (event.CanVeto() && m_UpdateSocket && m_UpdateSocket->IsTransferRunning() &&
+        ShowMessage(_("A firmware update is running. Quitting now can leave the device without working firmware. "
+                      "Quit anyway?"),
+                    _("Exit"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxYES) {
+        event.Veto();
+        return;
+    }
+    event.Skip();  // the default handling destroys the window
 }

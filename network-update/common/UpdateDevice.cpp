@@ -42,6 +42,15 @@ void bxUpdateDevice::SetPlatform(uint16_t platform)
     m_Platform.SetValue(uint32_t(platform));
 }
 
+wxString bxUpdateDevice::DescribeForUser() const { return GetName() + " (" + GetAddressText() + ")"; }
+
+wxString bxUpdateDevice::DescribeAddressConflict() const
+{
+    return wxString::Format(
+        _("Two devices answer from %s (MAC %s and %s): give them different addresses with Set IP before updating them."),
+        GetAddressText(), GetMacText(), m_ConflictingMac);
+}
+
 void bxUpdateDevice::GetListItem(const wxString& label, wxListItem& item) const
 {
     if (label == m_IPAddress.GetLabel()) {

@@ -59,6 +59,23 @@ public:
     // Sets the field and the "Platform" property.
     void SetPlatform(uint16_t platform);
 
+    // "Name (address)", as messages name the device.
+    wxString DescribeForUser() const;
+
+    // --- A second device answering from the same address ---
+    // Whether a reply with this record's MAC address came since the last scan
+    // began: a reply with another MAC address within the same scan comes from
+    // a second device, while across scans the MAC address may have changed.
+    bool WasMacHeardInScan() const { return m_MacHeardInScan; }
+    void SetMacHeardInScan(bool heard) { m_MacHeardInScan = heard; }
+    // The other device's MAC address; empty while no other device answered.
+    const wxString& GetConflictingMac() const { return m_ConflictingMac; }
+    void SetConflictingMac(const wxString& mac) { m_ConflictingMac = mac; }
+    bool HasAddressConflict() const { return !m_ConflictingMac.empty(); }
+    // What the user is told, and why commands that reach the device by its
+    // address are refused.
+    wxString DescribeAddressConflict() const;
+
 private:
     bxCategoryProperty m_Generic;
     bxStringProperty m_Name;
@@ -74,4 +91,6 @@ private:
     uint32_t m_Gateway = 0;
     uint16_t m_Serial = 0;
     uint16_t m_PlatformValue = 0;
+    bool m_MacHeardInScan = false;
+    wxString m_ConflictingMac;
 };

@@ -37,7 +37,8 @@ bxUpdateSocket::bxUpdateSocket(wxWindow* owner, int32_t value)
     wxIPV4address local;
     local.AnyAddress();
     local.Service(bxProtocol::PORT);
-    CreateSocket(local);
+    if (!IsPortHeld(local))
+        CreateSocket(local);
     if (!HasSocket()) {
         ShowMessage(_("Error initializing the Firmware Update Socket.\n"
                       "There might be another Pellmora or Drossel application running.\n"
@@ -122,6 +123,7 @@ void bxUpdateSocket::ReadOneDatagram()
 
 void bxUpdateSocket::OnDatagram(const uint8_t* data, size_t length, uint32_t source)
 {
+    const bxModalFreeScope modalFree;
     const bxReceivedDatagram datagram(data, length, source);
     if (!datagram.HasValidHeader())
         return;
@@ -162,6 +164,8 @@ void bxUpdateSocket::OnTimer(wxTimerEvent&) { Tick(); }
 
 void bxUpdateSocket::Tick()
 {
+    const bxModalFreeScope modalFree;
+    AgeOpenRequests();
     if (m_Countdown > 0) {
         --m_Countdown;
         return;
@@ -188,9 +192,10 @@ void bxUpdateSocket::Rebind(uint32_t localAddress, uint32_t broadcastAddress)
     wxIPV4address local;
     local.Hostname(bxProtocol::FormatAddress(localAddress));
     local.Service(bxProtocol::PORT);
-    CreateSocket(local);
+    if (!IsPortHeld(local))
+        CreateSocket(local);
     if (!HasSocket() || m_Socket->Error())
-        ShowMessage(_("socket error"), _("Message"), wxOK | wxICON_INFORMATION);
+        Tell(_("socket error"));
     if (HasSocket()) {
         RouteSocketEvents();
         // After a failed start the endpoint had no timer and no buffer; a
@@ -204,6 +209,8 @@ int bxUpdateSocket::ShowMessage(const wxString& message, const wxString& caption
 {
     return bxGetUserInterface().ShowMessage(message, caption, style, nullptr);
 }
+
+void bxUpdateSocket::Tell(const wxString& message) { m_Prompts.Tell(message, _("Message"), wxOK | wxICON_INFORMATION); }
 
 void bxUpdateSocket::CreateSocket(const wxIPV4address& local)
 {

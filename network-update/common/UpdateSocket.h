@@ -8,6 +8,10 @@
 // and hands it to OnDatagram(), which validates and dispatches; Send() is the
 // single way out and can be overridden. Tests call the three directly.
 //
+// Neither Tick() nor OnDatagram() ever opens a box: what they have to tell or
+// ask the user goes into the prompt queue, which shows it once they have
+// returned, so the exchange goes on while a person reads it.
+//
 // The class is spread over several files: UpdateSocket.cpp (socket, timer,
 // dispatch, interfaces), UpdateSocketDiscovery.cpp (scanning and the device
 // records), UpdateSocketImage.cpp (loading a firmware image),
@@ -16,6 +20,7 @@
 #pragma once
 
 #include "common/InterfaceLists.h"
+#include "common/PromptQueue.h"
 #include "common/ProtocolRequests.h"
 #include "common/ReceivedDatagram.h"
 
@@ -26,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -66,10 +72,17 @@ public:
     static constexpr int32_t SETTINGS_WAIT_LIMIT = 120000;  // milliseconds
     // Ticks allowed for the answer to a MAC/serial command.
     static constexpr int32_t MAC_SERIAL_TICKS = 50;
+    // Ticks during which an answer to a MAC/serial command or a screenshot
+    // request still counts, from any address: a device may answer late or
+    // from an address it took meanwhile.
+    static constexpr int32_t ANSWER_WINDOW_TICKS = 300;
+    // Ticks after which an unanswered screenshot request is reported.
+    static constexpr int32_t SCREENSHOT_NOTICE_TICKS = 30;
 
     // Binds port 6464 on all local addresses and starts the timer. When the
-    // socket cannot be created the user is told so, and the endpoint stays
-    // without timer and image buffer: nothing will ever be received.
+    // socket cannot be created, or another program holds the port already,
+    // the user is told so, and the endpoint stays without timer and image
+    // buffer: nothing will ever be received.
     // `value` is stored and not used.
     bxUpdateSocket(wxWindow* owner, int32_t value);
     ~bxUpdateSocket() override;
@@ -106,6 +119,12 @@ public:
     // `broadcastAddress` the only broadcast address until the next
     // RefreshInterfaces.
     void Rebind(uint32_t localAddress, uint32_t broadcastAddress);
+
+    // Shows the boxes and dialogs that the exchanges raised, in order (the
+    // event loop does so by itself once the socket handler or the tick has
+    // returned; tests call it where the event loop would).
+    void ShowQueuedPrompts() { m_Prompts.ShowPending(); }
+    const bxPromptQueue& GetPromptQueue() const { return m_Prompts; }
 
     bxTransferState GetState() const { return m_State; }
     // The status line's text for the current state.
@@ -157,6 +176,11 @@ public:
     // Asks the device at `address` for a picture of its display; the answer
     // is offered to be saved as a BMP file.
     void RequestScreenshot(uint32_t address);
+    // Set IP and Identify name their targets by serial number and platform:
+    // when a selected device shares both with another listed device, a
+    // static configuration would reach both. Returns the text that refuses
+    // Set IP then, else the empty text.
+    wxString DescribeSharedIdentity() const;
 
     // The usable interfaces, parallel lists in adapter order (host order).
     const std::vector<uint32_t>& GetInterfaceAddresses() const { return m_Interfaces.addresses; }
@@ -188,8 +212,13 @@ protected:
     // Tests give the endpoint interfaces without touching the adapters.
     void SetInterfaces(const bxInterfaceLists& interfaces) { m_Interfaces = interfaces; }
 
-    // A message box without parent, through the installed user interface.
+    // A message box without parent, through the installed user interface,
+    // at once: only where no exchange is being handled (construction, the
+    // user's own commands).
     int ShowMessage(const wxString& message, const wxString& caption, long style) const;
+    // A message box with the caption "Message", shown once the current
+    // exchange step has returned (see bxPromptQueue).
+    void Tell(const wxString& message);
 
     // What the received datagrams lead to; the device discovery, the
     // firmware transfer and the configuration commands act on them.
@@ -223,9 +252,18 @@ private:
     void WaitForMacSerialAnswer();
     // True (once) for the answer of the device asked for a MAC/serial change.
     bool AcceptMacSerialAnswer(const bxReceivedDatagram& datagram);
-    // Ends the run: idle first, then the message (its nested event loop
-    // keeps the timer running).
+    // Ends the run: idle first, then the message.
     void Fail(const wxString& message);
+    // Ends a run that went through all its devices.
+    void EndRun();
+    // One box naming every device whose finish was never acknowledged but
+    // which reported afterwards.
+    void ReportUnconfirmedDevices();
+    // Remembers the device that reported after an unacknowledged finish.
+    void NoteUnconfirmedDevice();
+    // Counts the open MAC/serial and screenshot requests' ages up, and
+    // reports a screenshot that did not come.
+    void AgeOpenRequests();
 
     void CheckPlatform(const bxReceivedDatagram& reply);
     void SendToCurrentDevice(const bxProtocol::Datagram& datagram);
@@ -243,14 +281,25 @@ private:
     bool LoadImage(const wxString& path);
     // The selected devices of the pool, in pool order.
     std::vector<bxUpdateDevice*> SelectedDevices() const;
+    // Every device of the pool, in pool order.
+    std::vector<const bxUpdateDevice*> ListedDevices() const;
+    // True for a reply with another MAC address than the listed device's
+    // when that device answered in the same scan: a second device answers
+    // from its address. The user is told once; the row stays the first one's.
+    bool IsSecondDevice(bxUpdateDevice& device, const wxString& mac);
     // Sends to 255.255.255.255 and then to every broadcast address, each
     // `times` times.
     void SendToAllBroadcasts(const bxProtocol::Datagram& datagram, int times);
     bool SendDatagram(const bxProtocol::Datagram& datagram, const wxString& host);
 
     // A new socket on `local` with no-wait, address reuse and broadcast;
-    // its events come here.
+    // its events come here. Not when another socket holds the port on that
+    // address already: with address reuse both would bind, and the unicast
+    // replies of the devices would go to only one of them.
     void CreateSocket(const wxIPV4address& local);
+    // True when binding `local` without address reuse fails because the
+    // address is in use (per platform).
+    static bool IsPortHeld(const wxIPV4address& local);
     void DestroySocket();
     // The socket's input notifications lead to ReadOneDatagram.
     void RouteSocketEvents();
@@ -302,15 +351,24 @@ private:
     bxPool* m_Pool = nullptr;  // null: the application pool
 
     wxString m_CurrentDeviceHost;       // the current device address as text
+    wxString m_CurrentDeviceName;       // as listed when its update began
+    bool m_FinishUnconfirmed = false;   // the current device never acknowledged its finish
+    std::vector<wxString> m_UnconfirmedDevices;  // "name (address)" of this run's unconfirmed updates
     bool m_UnknownAddressShown = false;  // a device without address was skipped in this run
     int32_t m_SettingsWaitLimit = SETTINGS_WAIT_LIMIT;
     // The devices the endpoint created and listens to, until they go.
     std::unordered_set<bxObjectWithReference*> m_Devices;
-    // An outstanding MAC/serial command: only its device's answer counts.
+    // An outstanding MAC/serial command and the ticks since it was sent:
+    // its first answer counts.
     bool m_MacSerialPending = false;
-    uint32_t m_MacSerialAddress = 0;
-    // Addresses asked for a screenshot and not answered yet.
-    std::unordered_set<uint32_t> m_ScreenshotsPending;
+    int32_t m_MacSerialAge = 0;
+    // Open screenshot requests, oldest first: an answer closes the oldest.
+    struct ScreenshotRequest {
+        int32_t age = 0;        // ticks since it was sent
+        bool reported = false;  // told the user that it did not come
+    };
+    std::deque<ScreenshotRequest> m_ScreenshotRequests;
+    bxPromptQueue m_Prompts;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -54,16 +54,16 @@ bool bxUpdateSocket::SetMacAndSerial(bxUpdateDevice* device, const uint8_t mac[6
     m_Retries = MAC_SERIAL_TICKS;
     m_Countdown = 0;
     m_MacSerialPending = true;
-    m_MacSerialAddress = device->GetAddress();
+    m_MacSerialAge = 0;
     SendDatagram(bxProtocol::MakeSetMacSerial(mac, serial, device->GetPlatform()), device->GetAddressText());
     return true;
 }
 
-bool bxUpdateSocket::AcceptMacSerialAnswer(const bxReceivedDatagram& datagram)
+bool bxUpdateSocket::AcceptMacSerialAnswer(const bxReceivedDatagram&)
 {
-    // Only the device that was asked answers, once; never in the middle of
-    // an update run.
-    if (!m_MacSerialPending || datagram.GetSource() != m_MacSerialAddress || IsTransferRunning())
+    // From any address: a device may answer from the address it takes with
+    // its new MAC. Only the first answer to a command sent lately counts.
+    if (!m_MacSerialPending)
         return false;
     m_MacSerialPending = false;
     return true;
@@ -74,48 +74,84 @@ void bxUpdateSocket::HandleMacSerialSucceeded(const bxReceivedDatagram& datagram
     if (!AcceptMacSerialAnswer(datagram))
         return;
     ++g_NextSerialNumber;
-    m_State = ST_IDLE;
-    if (bxPool* pool = GetPool())
-        pool->Clear(true, true, true);
-    StartScan();
-    ShowMessage(_("MAC And Serial Succesfully set!"), _("Message"), wxOK | wxICON_INFORMATION);
+    // A late answer must not take the state or the list from an update run.
+    if (!IsTransferRunning()) {
+        m_State = ST_IDLE;
+        if (bxPool* pool = GetPool())
+            pool->Clear(true, true, true);
+        StartScan();
+    }
+    Tell(_("MAC And Serial Succesfully set!"));
 }
 
 void bxUpdateSocket::HandleMacSerialFailed(const bxReceivedDatagram& datagram)
 {
     if (!AcceptMacSerialAnswer(datagram))
         return;
-    m_State = ST_IDLE;
-    ShowMessage(_("Failed Setting MAC And Serial"), _("Message"), wxOK | wxICON_INFORMATION);
+    if (m_State == ST_SETTING_MAC)
+        m_State = ST_IDLE;
+    Tell(_("Failed Setting MAC And Serial"));
 }
 
 void bxUpdateSocket::RequestScreenshot(uint32_t address)
 {
-    m_ScreenshotsPending.insert(address);
+    m_ScreenshotRequests.push_back(ScreenshotRequest());
     SendDatagram(bxProtocol::MakeRequest(bxProtocol::OP_SCREENSHOT_REQUEST), bxProtocol::FormatAddress(address));
+}
+
+void bxUpdateSocket::AgeOpenRequests()
+{
+    if (m_MacSerialPending && ++m_MacSerialAge > ANSWER_WINDOW_TICKS)
+        m_MacSerialPending = false;
+    for (ScreenshotRequest& request : m_ScreenshotRequests) {
+        ++request.age;
+        if (request.age >= SCREENSHOT_NOTICE_TICKS && !request.reported) {
+            request.reported = true;
+            m_Prompts.Tell(_("The device did not send a screenshot."), _("Screenshot"), wxOK | wxICON_INFORMATION);
+        }
+    }
+    while (!m_ScreenshotRequests.empty() && m_ScreenshotRequests.front().age > ANSWER_WINDOW_TICKS)
+        m_ScreenshotRequests.pop_front();
 }
 
 void bxUpdateSocket::SaveScreenshot(const bxReceivedDatagram& datagram)
 {
-    // Only an asked device's first answer is offered for saving.
-    if (m_ScreenshotsPending.erase(datagram.GetSource()) == 0)
+    // An answer from any address closes the oldest open request; an answer
+    // that nobody asked for is dropped.
+    if (m_ScreenshotRequests.empty())
         return;
+    m_ScreenshotRequests.pop_front();
     const unsigned width = datagram.BigEndian16(bxScreenshotBitmap::WIDTH_OFFSET);
     const unsigned height = datagram.BigEndian16(bxScreenshotBitmap::HEIGHT_OFFSET);
     const std::vector<uint8_t> bitmap = bxScreenshotBitmap::FromReply(datagram);
     if (bitmap.empty()) {
-        ShowMessage(wxString::Format(_("The display picture of the device cannot be saved: its size %u x %u is "
-                                       "not supported."),
-                                     width, height),
-                    _("Message"), wxOK | wxICON_INFORMATION);
+        Tell(wxString::Format(_("The display picture of the device cannot be saved: its size %u x %u is not "
+                                "supported."),
+                              width, height));
         return;
     }
-    const wxString path = bxGetUserInterface().ChooseFileToSave(m_Owner, _("title"), wxEmptyString, "image.bmp",
-                                                                BITMAP_WILDCARD, wxFD_SAVE, "filedlg");
-    if (path.empty())
-        return;
-    wxFile file;
-    if (!file.Create(path, true))
-        return;  // the toolkit has logged why
-    file.Write(bitmap.data(), bitmap.size());
+    wxWindow* owner = m_Owner;
+    m_Prompts.Raise([owner, bitmap] {
+        const wxString path = bxGetUserInterface().ChooseFileToSave(owner, _("title"), wxEmptyString, "image.bmp",
+                                                                    BITMAP_WILDCARD, wxFD_SAVE, "filedlg");
+        if (path.empty())
+            return;
+        wxFile file;
+        if (!file.Create(path, true))
+            return;  // the toolkit has logged why
+        file.Write(bitmap.data(), bitmap.size());
+    });
+}
+
+wxString bxUpdateSocket::DescribeSharedIdentity() const
+{
+    const std::vector<const bxUpdateDevice*> listed = ListedDevices();
+    for (const bxUpdateDevice* selected : SelectedDevices())
+        for (const bxUpdateDevice* other : listed)
+            if (other != selected && other->GetSerial() == selected->GetSerial() &&
+                other->GetPlatform() == selected->GetPlatform())
+                return wxString::Format(_("%s and %s have the same serial number and platform: give them serial "
+                                          "numbers first."),
+                                        selected->DescribeForUser(), other->DescribeForUser());
+    return wxString();
 }

@@ -31,6 +31,10 @@ void bxUpdateSocket::StartScan()
     m_State = ST_SCANNING;
     m_Retries = SCAN_ROUNDS;
     m_Countdown = 0;
+    if (bxPool* pool = GetPool())
+        for (bxObjectWithProperties* object : pool->GetObjects())
+            if (auto* device = dynamic_cast<bxUpdateDevice*>(object))
+                device->SetMacHeardInScan(false);
 }
 
 void bxUpdateSocket::RunScanRound()
@@ -80,6 +84,7 @@ void bxUpdateSocket::HandleInfoReply(const bxReceivedDatagram& datagram)
         // A device may come back from an update on another address, so any
         // reply ends the wait.
         ApplyInfoReply(datagram.GetSource(), bxInfoReply::Parse(datagram));
+        NoteUnconfirmedDevice();
         m_State = ST_NEXT_DEVICE;
         DeselectCurrentDevice();
         break;
@@ -108,6 +113,8 @@ void bxUpdateSocket::ApplyInfoReply(uint32_t source, const bxInfoReply& reply)
         return;
     bxUpdateDevice* device = FindDevice(source);
     const bool isNew = device == nullptr;
+    if (!isNew && m_State != ST_WAITING_FOR_SETTINGS && IsSecondDevice(*device, reply.MacText()))
+        return;
     if (isNew)
         device = new bxUpdateDevice(nullptr);
 
@@ -124,6 +131,7 @@ void bxUpdateSocket::ApplyInfoReply(uint32_t source, const bxInfoReply& reply)
         device->SetAddress(source);
         device->SetMacText(reply.MacText());
         device->SetSerialText(reply.SerialText());
+        device->SetMacHeardInScan(true);
     }
 
     if (isNew) {
@@ -137,6 +145,20 @@ void bxUpdateSocket::ApplyInfoReply(uint32_t source, const bxInfoReply& reply)
     device->SendEvent(bxEVT_PROPERTY_CHANGED, nullptr, -1, wxString());
 }
 
+bool bxUpdateSocket::IsSecondDevice(bxUpdateDevice& device, const wxString& mac)
+{
+    if (mac == device.GetMacText())
+        return false;
+    if (device.HasAddressConflict())
+        return true;  // the row stays with the device first listed
+    if (!device.WasMacHeardInScan())
+        return false;  // the device's MAC address changed since the last scan
+    device.SetConflictingMac(mac);
+    Tell(device.DescribeAddressConflict());
+    device.SendEvent(bxEVT_PROPERTY_CHANGED, nullptr, -1, wxString());
+    return true;
+}
+
 void bxUpdateSocket::OnDeviceDestroyed(wxCommandEvent& event)
 {
     // Only the base part of the device is left at this point.
@@ -144,6 +166,16 @@ void bxUpdateSocket::OnDeviceDestroyed(wxCommandEvent& event)
     m_Devices.erase(object);
     if (m_CurrentDevice && m_CurrentDevice == object)
         m_CurrentDevice = nullptr;  // its transfer goes on by address
+}
+
+std::vector<const bxUpdateDevice*> bxUpdateSocket::ListedDevices() const
+{
+    std::vector<const bxUpdateDevice*> devices;
+    if (const bxPool* pool = GetPool())
+        for (bxObjectWithProperties* object : pool->GetObjects())
+            if (const auto* device = dynamic_cast<const bxUpdateDevice*>(object))
+                devices.push_back(device);
+    return devices;
 }
 
 std::vector<bxUpdateDevice*> bxUpdateSocket::SelectedDevices() const

@@ -41,6 +41,8 @@ bool bxUpdateSocket::OpenFirmwareAndStart()
 
     m_NotSuitableShown = false;
     m_UnknownAddressShown = false;
+    m_FinishUnconfirmed = false;
+    m_UnconfirmedDevices.clear();
     std::memcpy(m_EraseWord, m_ImageBuffer.get() + bxFirmwareImage::ERASE_WORD_OFFSET, sizeof m_EraseWord);
     m_State = ST_NEXT_DEVICE;
     return true;

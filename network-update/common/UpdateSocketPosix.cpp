@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -83,4 +84,19 @@ size_t bxUpdateSocket::ReceiveBytes(void* buffer, size_t capacity, uint32_t* sou
     if (source)
         *source = ntohl(from.sin_addr.s_addr);
     return size_t(length);
+}
+
+bool bxUpdateSocket::IsPortHeld(const wxIPV4address& local)
+{
+    const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(local.Service());
+    if (inet_pton(AF_INET, local.IPAddress().utf8_str(), &address.sin_addr) != 1)
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool held = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == EADDRINUSE;
+    close(probe);
+    return held;
 }

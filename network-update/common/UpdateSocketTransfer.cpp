@@ -30,7 +30,10 @@ constexpr int32_t BLOCK_WAIT = 20;
 constexpr int32_t BLOCK_RETRIES = 5;
 constexpr int32_t BLOCK_RETRY_WAIT = 10;
 // A lost finish acknowledgement must not leave the endpoint waiting for
-// good: the finish is repeated like a block, then the run fails.
+// good: the finish is repeated like a block. A device need not acknowledge
+// a finish repeated after its reboot, so when the repetitions run out the
+// endpoint waits for the device to report as after an acknowledgement, and
+// names it as unconfirmed at the end of the run.
 constexpr int32_t FINISH_WAIT = 10;
 constexpr int32_t FINISH_RETRIES = 5;
 // In the settings wait the info request is repeated at every tick once
@@ -140,22 +143,25 @@ void bxUpdateSocket::StartNextDevice()
         }
     }
 
-    if (device) {
-        m_CurrentDeviceAddress = device->GetAddress();
-        m_CurrentDeviceHost = bxProtocol::FormatAddress(m_CurrentDeviceAddress);
-        m_CurrentDevice = device;
-        m_State = ST_CHECK_PLATFORM;
-        SendToCurrentDevice(bxProtocol::MakeRequest(bxProtocol::OP_INFO_REQUEST));
-        m_Countdown = CHECK_PLATFORM_WAIT;
-        m_Retries = CHECK_PLATFORM_RETRIES;
-    } else {
-        m_State = ST_IDLE;
-    }
     if (skipped && !m_UnknownAddressShown) {
         m_UnknownAddressShown = true;
-        ShowMessage(_("Some of the devices are not updated because their IP address is not known"), _("Message"),
-                    wxOK | wxICON_INFORMATION);
+        Tell(_("Some of the devices are not updated because their IP address is not known"));
     }
+    if (!device)
+        return EndRun();
+    // Two devices answer from this address: blocks could go to either.
+    if (device->HasAddressConflict())
+        return Fail(device->DescribeAddressConflict());
+
+    m_CurrentDeviceAddress = device->GetAddress();
+    m_CurrentDeviceHost = bxProtocol::FormatAddress(m_CurrentDeviceAddress);
+    m_CurrentDeviceName = device->GetName();
+    m_CurrentDevice = device;
+    m_FinishUnconfirmed = false;
+    m_State = ST_CHECK_PLATFORM;
+    SendToCurrentDevice(bxProtocol::MakeRequest(bxProtocol::OP_INFO_REQUEST));
+    m_Countdown = CHECK_PLATFORM_WAIT;
+    m_Retries = CHECK_PLATFORM_RETRIES;
 }
 
 void bxUpdateSocket::RetryCheckPlatform()
@@ -185,8 +191,7 @@ void bxUpdateSocket::CheckPlatform(const bxReceivedDatagram& reply)
     m_State = ST_NEXT_DEVICE;
     if (!m_NotSuitableShown) {
         m_NotSuitableShown = true;
-        ShowMessage(_("Some of the devices are not updated because the selected firmware is not suitable for them"),
-                    _("Message"), wxOK | wxICON_INFORMATION);
+        Tell(_("Some of the devices are not updated because the selected firmware is not suitable for them"));
     }
 }
 
@@ -263,8 +268,11 @@ void bxUpdateSocket::HandleWriteAck(const bxReceivedDatagram& datagram)
 
 void bxUpdateSocket::RetryFinish()
 {
-    if (m_Retries <= 0)
-        return Fail(_("unable to finish the update of the device"));
+    if (m_Retries <= 0) {
+        m_FinishUnconfirmed = true;
+        m_WriteOffset = 0;
+        return StartWaitingForSettings();
+    }
     --m_Retries;
     SendFinish();
     m_Countdown = FINISH_WAIT;
@@ -305,7 +313,35 @@ void bxUpdateSocket::WaitForMacSerialAnswer()
 void bxUpdateSocket::Fail(const wxString& message)
 {
     m_State = ST_IDLE;
-    ShowMessage(message, _("Message"), wxOK | wxICON_INFORMATION);
+    Tell(message);
+    ReportUnconfirmedDevices();
+}
+
+void bxUpdateSocket::EndRun()
+{
+    m_State = ST_IDLE;
+    ReportUnconfirmedDevices();
+}
+
+void bxUpdateSocket::ReportUnconfirmedDevices()
+{
+    if (m_UnconfirmedDevices.empty())
+        return;
+    wxString text;
+    for (const wxString& line : m_UnconfirmedDevices)
+        text += (text.empty() ? "" : "\n") + line;
+    m_UnconfirmedDevices.clear();
+    Tell(text);
+}
+
+void bxUpdateSocket::NoteUnconfirmedDevice()
+{
+    if (!m_FinishUnconfirmed)
+        return;
+    m_FinishUnconfirmed = false;
+    m_UnconfirmedDevices.push_back(
+        wxString::Format(_("The update of %s (%s) was not confirmed by the device: check its firmware version."),
+                         m_CurrentDeviceName, m_CurrentDeviceHost));
 }
 
 void bxUpdateSocket::SendToCurrentDevice(const bxProtocol::Datagram& datagram)

@@ -1,5 +1,6 @@
 #include "common/UserInterface.h"
 
+#include <wx/debug.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
@@ -43,8 +44,13 @@ bxUserInterface* g_InstalledUserInterface = nullptr;
 
 }  // namespace
 
+int bxModalFreeScope::s_Depth = 0;
+
 bxUserInterface& bxGetUserInterface()
 {
+    wxASSERT_MSG(!bxModalFreeScope::IsActive(),
+                 "a box or dialog opened inside the update endpoint's socket handler or tick: "
+                 "raise it through the endpoint's prompt queue");
     return g_InstalledUserInterface ? *g_InstalledUserInterface : g_ToolkitUserInterface;
 }
 

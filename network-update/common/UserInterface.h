@@ -31,7 +31,27 @@ public:
 };
 
 // The implementation in use: the one installed last, else the toolkit's.
+// Asserts when called while a bxModalFreeScope is active.
 bxUserInterface& bxGetUserInterface();
 
 // Installs an implementation (not owned); null goes back to the toolkit's.
 void bxSetUserInterface(bxUserInterface* userInterface);
+
+// Marks code that runs inside the update endpoint's socket handler or timer
+// tick. A modal box opened there would run its nested event loop inside that
+// callback, and on GTK the callback's source is not dispatched again until the
+// box closes: no datagram would be read, or no tick would run, while a person
+// reads the box. Such boxes go through the endpoint's prompt queue instead;
+// reaching for the user interface inside the scope is a programming error.
+class bxModalFreeScope {
+public:
+    bxModalFreeScope() { ++s_Depth; }
+    ~bxModalFreeScope() { --s_Depth; }
+    bxModalFreeScope(const bxModalFreeScope&) = delete;
+    bxModalFreeScope& operator=(const bxModalFreeScope&) = delete;
+
+    static bool IsActive() { return s_Depth > 0; }
+
+private:
+    static int s_Depth;
+};

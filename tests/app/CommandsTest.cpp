@@ -11,6 +11,7 @@
 #include "common/UpdateDevice.h"
 #include "common/UpdateProtocol.h"
 
+#include <wx/app.h>
 #include <wx/config.h>
 #include <wx/ffile.h>
 #include <wx/textctrl.h>
@@ -170,7 +171,7 @@ TEST_F(CommandsTest, SetIPOffersTheDeviceSettingsAndDynamicKeepsTheList)
     info.mask = Ip(255, 255, 255, 0);
     info.gateway = Ip(192, 168, 1, 1);
     AddDevice(Ip(192, 168, 1, 50), info, true);
-    AddDevice(Ip(192, 168, 1, 51), DeviceInfo(), true);
+    AddDevice(Ip(192, 168, 1, 51), DeviceInfo{"Dimmer", "1.0", 101}, true);
     uint32_t offered[3] = {};
     AnswerIPDialog([&](bxIPSettingsDialog& dialog) {
         offered[0] = dialog.GetAddress();
@@ -283,6 +284,143 @@ TEST_F(CommandsTest, TheListIsNotEmptiedUnderARunningUpdate)
     EXPECT_EQ(ipDialogsShown, 0);
     EXPECT_EQ(g_Pool->GetCount(), 2u);
     EXPECT_EQ(Endpoint().GetCurrentDevice(), updated);
+}
+
+TEST_F(CommandsTest, SetIPWhileTheEndpointIsBusySendsNothingKeepsTheListAndSaysSo)
+{
+    OpenIdle();
+    AddDevice(Ip(192, 168, 1, 50), DeviceInfo(), true);
+    for (bxTransferState busy : {ST_SCANNING, ST_SETTING_MAC}) {
+        for (bool dynamic : {false, true}) {
+            SCOPED_TRACE(testing::Message() << busy << (dynamic ? " dynamic" : " static"));
+            ui.Clear();
+            Endpoint().SetState(busy);
+            AnswerIPDialog([&](bxIPSettingsDialog& dialog) {
+                Static(dialog, "192.168.1.20", "255.255.255.0", "0.0.0.0");
+                if (dynamic)
+                    dialog.GetModeBox()->SetSelection(bxIPSettingsDialog::MODE_DYNAMIC);
+                return int(wxID_OK);
+            });
+            Command(bxFirmwareUpdateFrame::ID_SET_IP);
+            ExpectOneMessage("Set IP was not sent: the program is busy. Try again in a moment.", "Set IP");
+            EXPECT_TRUE(Sent(bxProtocol::OP_SET_IP_CONFIG).empty());
+            EXPECT_EQ(g_Pool->GetCount(), 1u);
+            EXPECT_EQ(Endpoint().GetState(), busy);
+        }
+    }
+}
+
+TEST_F(CommandsTest, SetIPRefusesDevicesThatShareSerialNumberAndPlatform)
+{
+    const struct {
+        uint16_t serial, platform;
+        bool refused;
+    } cases[] = {{100, 12, true}, {0xFFFF, 12, true}, {100, 13, false}, {101, 12, false}};
+    OpenIdle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.serial << " " << c.platform);
+        ui.Clear();
+        ipDialogsShown = 0;
+        g_Pool->Clear(true, true, true);
+        AddDevice(Ip(192, 168, 1, 50), DeviceInfo{"Dimmer", "1.0", 100, 12}, true);
+        AddDevice(Ip(192, 168, 1, 51), DeviceInfo{"Spot", "1.0", c.serial, c.platform}, false);
+        if (c.serial == 0xFFFF)
+            AddDevice(Ip(192, 168, 1, 50), DeviceInfo{"Dimmer", "1.0", 0xFFFF, 12}, true);
+        AnswerIPDialog([](bxIPSettingsDialog&) { return int(wxID_CANCEL); });
+        Command(bxFirmwareUpdateFrame::ID_SET_IP);
+        if (c.refused) {
+            ExpectOneMessage("Dimmer (192.168.1.50) and Spot (192.168.1.51) have the same serial number and platform: "
+                             "give them serial numbers first.",
+                             "Set IP");
+            EXPECT_EQ(ipDialogsShown, 0);
+            EXPECT_EQ(g_Pool->GetCount(), 2u);
+        } else {
+            EXPECT_TRUE(ui.events.empty());
+            EXPECT_EQ(ipDialogsShown, 1);
+        }
+        Endpoint().SetState(ST_IDLE);
+    }
+}
+
+TEST_F(CommandsTest, ChoosingAnInterfaceDuringAnUpdateKeepsTheSocket)
+{
+    OpenIdle();
+    AddDevice(Ip(192, 168, 1, 50), DeviceInfo(), true);
+    Endpoint().SetState(ST_WRITING);
+    const std::vector<uint32_t> broadcasts = Endpoint().GetBroadcastAddresses();
+    wxCommandEvent chosen(bxEVT_INTERFACE_SELECTED);
+    frame->GetEventHandler()->ProcessEvent(chosen);
+    ExpectOneMessage("A firmware update is running: the interface can be changed when it has finished.",
+                     "Select Interface");
+    EXPECT_EQ(Endpoint().GetBroadcastAddresses(), broadcasts);
+    EXPECT_EQ(Endpoint().GetState(), ST_WRITING);
+}
+
+TEST_F(CommandsTest, ExitDuringAnUpdateAsksFirstAndNoIsTheDefault)
+{
+    OpenIdle();
+    const wxString question = "A firmware update is running. Quitting now can leave the device without working "
+                              "firmware. Quit anyway?";
+    Endpoint().SetState(ST_ERASING);
+    Command(bxFirmwareUpdateFrame::ID_EXIT);
+    ExpectOneMessage(question, "Exit", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, frame);
+    EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame));
+    EXPECT_EQ(Endpoint().GetState(), ST_ERASING);
+
+    // Without an update nothing is asked.
+    Endpoint().SetState(ST_IDLE);
+    ui.Clear();
+    wxCloseEvent close(wxEVT_CLOSE_WINDOW);
+    close.SetCanVeto(true);
+    close.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(close);
+    EXPECT_TRUE(ui.events.empty());
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+    ForgetDestroyedFrame();
+
+    OpenIdle();
+    Endpoint().SetState(ST_WAITING_FOR_SETTINGS);
+    ui.answers = {wxYES};
+    Command(bxFirmwareUpdateFrame::ID_EXIT);
+    EXPECT_EQ(ui.Messages().size(), 1u);
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+    ForgetDestroyedFrame();
+}
+
+TEST_F(CommandsTest, CommandsThatReachADeviceByItsAddressRefuseAnAddressTwoDevicesAnswerFrom)
+{
+    OpenIdle();
+    bxUpdateDevice* device = AddDevice(Ip(192, 168, 1, 50), DeviceInfo(), true);
+    std::vector<uint8_t> second = InfoReply(DeviceInfo{"Other", "1.0", 555});
+    second[31] = 0x99;
+    Deliver(second, Ip(192, 168, 1, 50));
+    ASSERT_TRUE(device->HasAddressConflict());
+    const wxString conflict = "Two devices answer from 192.168.1.50 (MAC " + device->GetMacText() +
+                              " and 00:00:00:00:00:99): give them different addresses with Set IP before updating "
+                              "them.";
+    ExpectOneMessage(conflict, "Message");
+
+    const struct {
+        int command;
+        const char* caption;
+    } cases[] = {{bxFirmwareUpdateFrame::ID_FLASH, "Flash Firmware"},
+                 {bxFirmwareUpdateFrame::ID_MAC_SERIAL, "Message"},
+                 {bxFirmwareUpdateFrame::ID_SCREENSHOT, "Screenshot"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ui.Clear();
+        Endpoint().sent.clear();
+        Command(c.command);
+        ExpectOneMessage(conflict, c.caption);
+        EXPECT_TRUE(Endpoint().sent.empty());
+        EXPECT_TRUE(dialogs.OtherDialogTitles().empty());
+        EXPECT_EQ(Endpoint().GetState(), ST_IDLE);
+    }
+    // Set IP is the way out.
+    ui.Clear();
+    AnswerIPDialog([](bxIPSettingsDialog&) { return int(wxID_CANCEL); });
+    Command(bxFirmwareUpdateFrame::ID_SET_IP);
+    EXPECT_EQ(ipDialogsShown, 1);
 }
 
 class MacSerialCommandTest : public CommandsTest {

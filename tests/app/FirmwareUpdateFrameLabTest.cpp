@@ -84,6 +84,8 @@ protected:
     {
         nfulab::NetnsScope inside(lab->HostNamespace());
         EXPECT_TRUE(inside.Ok()) << inside.Error();
+        if (!inside.Ok())  // never a window that broadcasts outside the lab
+            return nullptr;
         return std::unique_ptr<bxFirmwareUpdateFrame>(
             new bxFirmwareUpdateFrame(nullptr, wxID_ANY, "Network Firmware Update", wxDefaultPosition,
                                       wxDefaultSize, wxDEFAULT_FRAME_STYLE | wxNO_BORDER));
@@ -104,6 +106,7 @@ protected:
 TEST_F(FirmwareUpdateFrameLabTest, HostAddressIsTheLabInterfaceAndZeroWithLoopbackOnly)
 {
     auto frame = OpenFrameInHost();
+    ASSERT_TRUE(frame);
     EXPECT_EQ(g_HostAddress, 0x0A4D0001u);
     EXPECT_EQ(g_HostMask, 0xFFFFFF00u);
     EXPECT_EQ(frame->GetUpdateSocket().GetInterfaceAddresses(), (std::vector<uint32_t>{0x0A4D0001}));
@@ -111,6 +114,7 @@ TEST_F(FirmwareUpdateFrameLabTest, HostAddressIsTheLabInterfaceAndZeroWithLoopba
 
     ASSERT_TRUE(lab->RemoveLink(0));  // the host namespace keeps its loopback alone
     frame = OpenFrameInHost();
+    ASSERT_TRUE(frame);
     EXPECT_EQ(g_HostAddress, 0u);
     EXPECT_EQ(g_HostMask, 0u);
     EXPECT_TRUE(frame->GetUpdateSocket().HasSocket());
@@ -127,6 +131,7 @@ TEST_F(FirmwareUpdateFrameLabTest, PortHeldElsewhereIsReportedAndTheWindowStillO
     }
     ASSERT_TRUE(holder->Bound());
     auto frame = OpenFrameInHost();
+    ASSERT_TRUE(frame);
     ASSERT_EQ(recorder.Messages().size(), 1u);
     EXPECT_EQ(recorder.Messages()[0].message, SOCKET_ERROR_TEXT);
     EXPECT_EQ(recorder.Messages()[0].caption, "Message");

@@ -7,6 +7,7 @@
 #include "common/UpdateDevice.h"
 #include "common/UpdateProtocol.h"
 
+#include <wx/app.h>
 #include <wx/statusbr.h>
 
 #include <algorithm>
@@ -114,11 +115,18 @@ void FrameTest::CloseFrame()
     m_Endpoint = nullptr;
 }
 
+void FrameTest::ForgetDestroyedFrame()
+{
+    wxTheApp->ProcessIdle();
+    frame = nullptr;
+    m_Endpoint = nullptr;
+}
+
 nfutest::RecordingEndpoint& FrameTest::Endpoint() { return *m_Endpoint; }
 
 void FrameTest::Deliver(const std::vector<uint8_t>& datagram, uint32_t source)
 {
-    Endpoint().OnDatagram(datagram.data(), datagram.size(), source);
+    Endpoint().Deliver(datagram.data(), datagram.size(), source);
 }
 
 bxUpdateDevice* FrameTest::AddDevice(uint32_t address, const DeviceInfo& info, bool selected)

@@ -82,6 +82,9 @@ protected:
     // Builds the main window as the application object does.
     void OpenFrame();
     void CloseFrame();
+    // After the window destroyed itself (its close was not vetoed): lets the
+    // toolkit delete it and forgets it.
+    void ForgetDestroyedFrame();
 
     nfutest::RecordingEndpoint& Endpoint();
     // A device as a scan finds it, selected (with notification) if asked.

@@ -142,9 +142,9 @@ TEST_F(CommandsTest, SuccessCountsTheSerialOnEmptiesTheListAndScans)
     endpoint.Ticks(60);  // the answer comes late: it still counts
     ui.messages.clear();
 
-    Reply(OP_SET_MAC_SERIAL_OK, OTHER);  // not the device that was asked
-    EXPECT_EQ(pool.GetCount(), 2u);
-    Reply(OP_SET_MAC_SERIAL_OK, DEVICE);
+    // From any address: the device may answer from the one it took with
+    // its new MAC address.
+    Reply(OP_SET_MAC_SERIAL_OK, 0x0A4D0077);
     EXPECT_EQ(g_NextSerialNumber, 42u);
     EXPECT_TRUE(pool.IsEmpty());
     EXPECT_EQ(endpoint.GetState(), ST_SCANNING);
@@ -152,9 +152,31 @@ TEST_F(CommandsTest, SuccessCountsTheSerialOnEmptiesTheListAndScans)
     EXPECT_EQ(ui.messages[0].caption, "Message");
 
     Reply(OP_SET_MAC_SERIAL_OK, DEVICE);  // answered already
+    Reply(OP_SET_MAC_SERIAL_FAILED, DEVICE);
     EXPECT_EQ(g_NextSerialNumber, 42u);
     EXPECT_EQ(ui.messages.size(), 1u);
     g_NextSerialNumber = 1;
+}
+
+TEST_F(CommandsTest, AnswerCountsForThirtySecondsAfterTheCommand)
+{
+    bxUpdateDevice* device = AddDevice(DEVICE, 1234, 0x0102);
+    const uint8_t mac[6] = {};
+    for (int ticks : {299, 300}) {
+        SCOPED_TRACE(ticks);
+        ui.messages.clear();
+        ASSERT_TRUE(endpoint.SetMacAndSerial(device, mac, 7));
+        endpoint.Ticks(ticks);
+        Reply(OP_SET_MAC_SERIAL_FAILED, DEVICE);
+        EXPECT_EQ(ui.Texts(), (std::vector<wxString>{"unable to set macaddress", "Failed Setting MAC And Serial"}));
+    }
+    ui.messages.clear();
+    ASSERT_TRUE(endpoint.SetMacAndSerial(device, mac, 7));
+    endpoint.Ticks(301);
+    Reply(OP_SET_MAC_SERIAL_OK, DEVICE);
+    EXPECT_EQ(ui.Texts(), std::vector<wxString>{"unable to set macaddress"});
+    EXPECT_EQ(pool.GetCount(), 1u);
+    EXPECT_EQ(g_NextSerialNumber, 1u);
 }
 
 TEST_F(CommandsTest, FailureAnswerIsReported)
@@ -189,13 +211,17 @@ TEST_F(CommandsTest, MacAndSerialWaitsWhileAnUpdateRuns)
         EXPECT_EQ(endpoint.GetState(), busy);
     }
     EXPECT_TRUE(endpoint.sent.empty());
-    // A late answer does not end a run that started meanwhile.
+    // A late answer does not end a run that started meanwhile, nor take its
+    // list; the serial is counted and the user told.
     endpoint.SetState(ST_IDLE);
     ASSERT_TRUE(endpoint.SetMacAndSerial(device, mac, 7));
     endpoint.SetState(ST_WRITING);
     Reply(OP_SET_MAC_SERIAL_OK, DEVICE);
     EXPECT_EQ(endpoint.GetState(), ST_WRITING);
     EXPECT_EQ(pool.GetCount(), 1u);
+    EXPECT_EQ(g_NextSerialNumber, 2u);
+    EXPECT_EQ(ui.Texts(), std::vector<wxString>{"MAC And Serial Succesfully set!"});
+    g_NextSerialNumber = 1;
 }
 
 // A display picture that shows when it is flipped or shifted.
@@ -308,17 +334,43 @@ TEST_F(CommandsTest, ScreenshotOfAnImpossibleSizeIsRefused)
     EXPECT_TRUE(ReadFile(PathOf("refused.bmp")).empty());
 }
 
-TEST_F(CommandsTest, OnlyTheAskedDevicesFirstPictureIsOffered)
+TEST_F(CommandsTest, EachRequestOffersOnePictureFromAnyAddress)
 {
     Deliver(ScreenshotReply(128, 64), DEVICE);  // nobody asked
     EXPECT_TRUE(ui.asked.empty());
     endpoint.RequestScreenshot(DEVICE);
-    Deliver(ScreenshotReply(128, 64), OTHER);
-    EXPECT_TRUE(ui.asked.empty());
-    Deliver(ScreenshotReply(128, 64), DEVICE);  // cancelled: nothing written
+    Deliver(ScreenshotReply(128, 64), OTHER);  // cancelled: nothing written
     Deliver(ScreenshotReply(128, 64), DEVICE);  // a repeat
     EXPECT_EQ(ui.asked.size(), 1u);
+    endpoint.RequestScreenshot(DEVICE);
+    endpoint.RequestScreenshot(OTHER);
+    Deliver(ScreenshotReply(128, 64), OTHER);
+    Deliver(ScreenshotReply(128, 64), DEVICE);
+    Deliver(ScreenshotReply(128, 64), DEVICE);
+    EXPECT_EQ(ui.asked.size(), 3u);
     EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(CommandsTest, MissingPictureIsReportedAfterThreeSecondsAndALateOneIsStillSaved)
+{
+    endpoint.RequestScreenshot(DEVICE);
+    endpoint.Ticks(29);
+    EXPECT_TRUE(ui.messages.empty());
+    endpoint.Ticks(1);
+    ASSERT_EQ(ui.Texts(), std::vector<wxString>{"The device did not send a screenshot."});
+    EXPECT_EQ(ui.messages[0].caption, "Screenshot");
+    endpoint.Ticks(270);  // 30 s after the request
+    const wxString path = PathOf("late.bmp");
+    ui.files.push_back(path);
+    Deliver(ScreenshotReply(128, 64), DEVICE);
+    EXPECT_EQ(ReadFile(path).size(), 1088u);
+
+    // Later than that, the answer belongs to no request.
+    endpoint.RequestScreenshot(DEVICE);
+    endpoint.Ticks(301);
+    Deliver(ScreenshotReply(128, 64), DEVICE);
+    EXPECT_EQ(ui.asked.size(), 1u);
+    EXPECT_EQ(ui.messages.size(), 2u);
 }
 
 TEST(ScreenshotBitmapTest, ShortReplyReadsMissingPixelsAsZero)

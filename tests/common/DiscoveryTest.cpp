@@ -196,6 +196,57 @@ TEST_F(DiscoveryTest, SecondReplyRefreshesTheSameDevice)
     pool.RemoveEventHandler(&poolListener);
 }
 
+TEST_F(DiscoveryTest, TwoDevicesOnOneAddressKeepOneRowAndAreReportedOnce)
+{
+    DeviceReply first, second;
+    second.name = "Intruder";
+    second.mac[5] = 0x99;
+    second.serial = 77;
+    endpoint.StartScan();
+    for (int round = 0; round < 3; ++round) {
+        Deliver(first.Build(), 0x0A4D000A);
+        Deliver(second.Build(), 0x0A4D000A);
+    }
+    ASSERT_EQ(pool.GetCount(), 1u);
+    bxUpdateDevice* device = endpoint.FindDevice(0x0A4D000A);
+    EXPECT_EQ(device->GetName(), "Dimmer");  // the row stays the first device's
+    EXPECT_EQ(device->GetSerial(), 1234);
+    EXPECT_EQ(device->GetMacText(), "00:50:C2:12:AB:0F");
+    EXPECT_TRUE(device->HasAddressConflict());
+    EXPECT_EQ(ui.Texts(), std::vector<wxString>{"Two devices answer from 10.77.0.10 (MAC 00:50:C2:12:AB:0F and "
+                                                "00:50:C2:12:AB:99): give them different addresses with Set IP "
+                                                "before updating them."});
+    EXPECT_EQ(ui.messages[0].caption, "Message");
+
+    // An update run that reaches the device refuses it.
+    endpoint.Ticks(11);
+    device->SetSelected(true, false);
+    StartUpdate(MakeImage(1000));
+    endpoint.Ticks(1);
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    EXPECT_TRUE(endpoint.SentWith(OP_CONNECT).empty());
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].text, ui.messages[0].text);
+}
+
+TEST_F(DiscoveryTest, MacAddressChangedSinceTheLastScanIsTakenOver)
+{
+    DeviceReply before, after;
+    after.mac[5] = 0x42;
+    after.serial = 5;
+    endpoint.StartScan();
+    Deliver(before.Build(), 0x0A4D000A);
+    endpoint.Ticks(20);
+    endpoint.StartScan();
+    Deliver(after.Build(), 0x0A4D000A);
+    Deliver(after.Build(), 0x0A4D000A);
+    bxUpdateDevice* device = endpoint.FindDevice(0x0A4D000A);
+    EXPECT_EQ(device->GetMacText(), "00:50:C2:12:AB:42");
+    EXPECT_EQ(device->GetSerial(), 5);
+    EXPECT_FALSE(device->HasAddressConflict());
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(DiscoveryTest, TextsDecodeEveryByte)
 {
     struct Case {

@@ -87,7 +87,7 @@ protected:
     EndpointTest();
     ~EndpointTest() override;
 
-    void Deliver(const Bytes& datagram, uint32_t source) { endpoint.OnDatagram(datagram.data(), datagram.size(), source); }
+    void Deliver(const Bytes& datagram, uint32_t source) { endpoint.Deliver(datagram.data(), datagram.size(), source); }
     void Reply(uint16_t opcode, uint32_t source) { Deliver(Header(opcode), source); }
     // A device as a scan finds it, optionally selected.
     bxUpdateDevice* AddDevice(uint32_t address, bool selected = true, DeviceReply reply = DeviceReply());

@@ -121,7 +121,7 @@ private:
 
 TEST_F(ProtocolLabTest, ScanFindsEveryDeviceWithItsIdentity)
 {
-    Start(5, [](int i, devsim::DeviceConfig& device) {
+    ASSERT_NO_FATAL_FAILURE(Start(5, [](int i, devsim::DeviceConfig& device) {
         if (i == 1)
             device.name = "Caf\xE9 \x80";
         if (i == 2)
@@ -134,10 +134,10 @@ TEST_F(ProtocolLabTest, ScanFindsEveryDeviceWithItsIdentity)
             device.gateway = 0x0A4D00FE;
             device.firmwarePrefix = false;
         }
-    });
-    Scan();
+    }));
+    ASSERT_NO_FATAL_FAILURE(Scan());
     ASSERT_EQ(pool.GetCount(), 5u);
-    Scan();  // every reply again: refreshed, not added
+    ASSERT_NO_FATAL_FAILURE(Scan());  // every reply again: refreshed, not added
     ASSERT_EQ(pool.GetCount(), 5u);
 
     const wxString names[] = {"Device 1", wxString::FromUTF8("Café €"), "Device 3", "Device 4", "Device 5"};
@@ -163,8 +163,8 @@ TEST_F(ProtocolLabTest, ScanFindsEveryDeviceWithItsIdentity)
 
 TEST_F(ProtocolLabTest, SelectedDevicesAreFlashedInPoolOrder)
 {
-    Start(4);
-    Scan();
+    ASSERT_NO_FATAL_FAILURE(Start(4));
+    ASSERT_NO_FATAL_FAILURE(Scan());
     ASSERT_EQ(pool.GetCount(), 4u);
     for (int i : {0, 1, 3})
         Device(i)->SetSelected(true, false);
@@ -204,8 +204,8 @@ TEST_F(ProtocolLabTest, SelectedDevicesAreFlashedInPoolOrder)
 
 TEST_F(ProtocolLabTest, TransferCompletesThroughTwentyPercentLoss)
 {
-    Start(1);
-    Scan();
+    ASSERT_NO_FATAL_FAILURE(Start(1));
+    ASSERT_NO_FATAL_FAILURE(Scan());
     ASSERT_EQ(pool.GetCount(), 1u);
     devsim::Faults faults;
     faults.rebootMs = 300;
@@ -239,11 +239,10 @@ TEST_F(ProtocolLabTest, SilentDeviceEndsTheRunWithThePhasesMessage)
         {devsim::OP_CONNECT, "unable to connect to device"},
         {devsim::OP_ERASE, "unable to erase the device"},
         {devsim::OP_WRITE_BLOCK, "unable to write to the device"},
-        {devsim::OP_FINISH, "unable to finish the update of the device"},
         {0, "the device did not come back after the update"},
     };
-    Start(int(std::size(cases)));
-    Scan();
+    ASSERT_NO_FATAL_FAILURE(Start(int(std::size(cases))));
+    ASSERT_NO_FATAL_FAILURE(Scan());
     ASSERT_EQ(pool.GetCount(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].message);
@@ -271,16 +270,94 @@ TEST_F(ProtocolLabTest, SilentDeviceEndsTheRunWithThePhasesMessage)
     }
 }
 
+// Devices need not acknowledge a finish repeated after their reboot: when
+// every acknowledgement is lost, the device is awaited all the same, and the
+// run goes on; the end of the run names the devices left unconfirmed.
+TEST_F(ProtocolLabTest, LostFinishAcknowledgementsDoNotEndTheRun)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(2, [](int, devsim::DeviceConfig& device) {
+        device.faults.loss[devsim::OP_FINISH_ACK] = 1.0;
+        device.faults.rebootMs = 8000;
+    }));
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    ASSERT_EQ(pool.GetCount(), 2u);
+    Device(0)->SetSelected(true, false);
+    Device(1)->SetSelected(true, false);
+    const Bytes image = MakeImage(2000);
+    ASSERT_TRUE(Flash(image, 100, 120000));
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        const std::vector<devsim::FlashRecord> flashes = Simulator().Flashes(size_t(i));
+        ASSERT_EQ(flashes.size(), 1u);
+        EXPECT_EQ(flashes[0].crc32, ChecksumOf(image));
+        EXPECT_FALSE(Device(i)->IsSelected());
+        EXPECT_EQ(Device(i)->GetFirmware(), wxString::Format("CRC %08X", ChecksumOf(image)));
+    }
+    const wxString unconfirmed = "The update of %s (%s) was not confirmed by the device: check its firmware version.";
+    EXPECT_EQ(ui.Texts(), std::vector<wxString>{wxString::Format(unconfirmed, "Device 1", m_Lab->DeviceAddress(0)) +
+                                                "\n" +
+                                                wxString::Format(unconfirmed, "Device 2", m_Lab->DeviceAddress(1))});
+}
+
+// A device that never heard the finish answers the wait as well: it cannot
+// tell the endpoint whether it took the image, so the user is told to look.
+TEST_F(ProtocolLabTest, DeviceDeafToTheFinishIsReportedUnconfirmedAndTheRunGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(2, [](int i, devsim::DeviceConfig& device) {
+        if (i == 0)
+            device.faults.silent.insert(devsim::OP_FINISH);
+    }));
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    Device(0)->SetSelected(true, false);
+    Device(1)->SetSelected(true, false);
+    const Bytes image = MakeImage(1000);
+    ASSERT_TRUE(Flash(image, 10, 60000));
+    EXPECT_TRUE(Simulator().Flashes(0).empty());
+    ASSERT_EQ(Simulator().Flashes(1).size(), 1u);
+    EXPECT_EQ(ui.Texts(), std::vector<wxString>{wxString::Format(
+                              "The update of Device 1 (%s) was not confirmed by the device: check its firmware version.",
+                              m_Lab->DeviceAddress(0))});
+    EXPECT_EQ(Device(0)->GetFirmware(), "1.0.0");
+}
+
+// A second copy of the program on the same computer must not take the first
+// one's replies: it finds the port held and stays without socket.
+TEST_F(ProtocolLabTest, SecondCopyLeavesThePortToTheFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(1));
+    std::unique_ptr<RecordingEndpoint> second;
+    {
+        nfulab::NetnsScope inside(m_Lab->HostNamespace());
+        ASSERT_TRUE(inside.Ok()) << inside.Error();
+        second = std::make_unique<RecordingEndpoint>();
+    }
+    EXPECT_FALSE(second->HasSocket());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Error initializing the Firmware Update Socket.\n"
+                                   "There might be another Pellmora or Drossel application running.\n"
+                                   "Another solution might be to switch of your Firewall and restart your computer.");
+    ui.messages.clear();
+
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    ASSERT_EQ(pool.GetCount(), 1u);
+    Device(0)->SetSelected(true, false);
+    const Bytes image = MakeImage(3000);
+    ASSERT_TRUE(Flash(image, 100, 60000));
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_EQ(Simulator().Flashes(0).size(), 1u);
+    EXPECT_EQ(Simulator().Flashes(0)[0].crc32, ChecksumOf(image));
+}
+
 TEST_F(ProtocolLabTest, CommandsReachTheDevices)
 {
     // A fourth device on the second interface lets its broadcasts arrive.
-    Start(4, [this](int i, devsim::DeviceConfig& device) {
+    ASSERT_NO_FATAL_FAILURE(Start(4, [this](int i, devsim::DeviceConfig& device) {
         if (i == 3) {
             device.address = ParseAddress(m_Lab->DeviceAddress(0, 1));
             device.interfaceName = m_Lab->DeviceInterface(1);
         }
-    }, true);
-    Scan();
+    }, true));
+    ASSERT_NO_FATAL_FAILURE(Scan());
     ASSERT_EQ(pool.GetCount(), 4u);
     EXPECT_EQ(Endpoint().GetBroadcastAddresses().size(), 2u);
 
@@ -311,7 +388,7 @@ TEST_F(ProtocolLabTest, CommandsReachTheDevices)
     ASSERT_TRUE(Simulator().WaitUntil([&] { return Simulator().DeviceState(2).address == 0x0A4D0061; }, 3000));
     EXPECT_EQ(Simulator().DeviceState(0).address, 0x0A4D0060u);
     pool.Clear(true, true, true);
-    Scan();
+    ASSERT_NO_FATAL_FAILURE(Scan());
     EXPECT_NE(Endpoint().FindDevice(0x0A4D0060), nullptr);
     EXPECT_NE(Endpoint().FindDevice(0x0A4D0061), nullptr);
     EXPECT_NE(Endpoint().FindDevice(0x0A4D0050), nullptr);
@@ -319,8 +396,8 @@ TEST_F(ProtocolLabTest, CommandsReachTheDevices)
 
 TEST_F(ProtocolLabTest, ScreenshotIsSavedPixelForPixel)
 {
-    Start(1);
-    Scan();
+    ASSERT_NO_FATAL_FAILURE(Start(1));
+    ASSERT_NO_FATAL_FAILURE(Scan());
     ASSERT_EQ(pool.GetCount(), 1u);
     const wxString path = PathOf("display.bmp");
     ui.files.push_back(path);
@@ -348,11 +425,11 @@ TEST_F(ProtocolLabTest, ScreenshotIsSavedPixelForPixel)
 
 TEST_F(ProtocolLabTest, MacAndSerialAnswersAreActedOn)
 {
-    Start(2, [](int i, devsim::DeviceConfig& device) {
+    ASSERT_NO_FATAL_FAILURE(Start(2, [](int i, devsim::DeviceConfig& device) {
         if (i == 1)
             device.macAnswer = devsim::MacAnswer::Failed;
-    });
-    Scan();
+    }));
+    ASSERT_NO_FATAL_FAILURE(Scan());
     ASSERT_EQ(pool.GetCount(), 2u);
     const uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x0A, 0x0B, 0x0C};
     g_NextSerialNumber = 500;

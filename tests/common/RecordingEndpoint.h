@@ -27,13 +27,22 @@ public:
         return sendForReal ? bxUpdateSocket::Send(data, length, host) : true;
     }
 
-    // Ticks `count` times, counting them.
+    // Ticks `count` times, counting them. After each tick the boxes it
+    // raised are shown, as the event loop would show them.
     void Ticks(int count)
     {
         for (int i = 0; i < count; ++i) {
             ++ticks;
             Tick();
+            ShowQueuedPrompts();
         }
+    }
+
+    // Hands over one received datagram and then shows the boxes it raised.
+    void Deliver(const uint8_t* data, size_t length, uint32_t source)
+    {
+        OnDatagram(data, length, source);
+        ShowQueuedPrompts();
     }
 
     // The datagrams sent with this opcode, in order.

@@ -229,19 +229,86 @@ TEST_F(TransferTest, EachAcknowledgementMovesOnOneBlock)
     EXPECT_EQ(blocks[2].bytes[8], 4);
 }
 
-TEST_F(TransferTest, LostFinishAcknowledgementIsRepeatedThenTheRunFails)
+TEST_F(TransferTest, LostFinishAcknowledgementIsRepeatedThenTheDeviceIsAwaited)
 {
+    DeviceReply second;
+    second.name = "Panel";
     bxUpdateDevice* device = AddDevice(DEVICE);
+    bxUpdateDevice* next = AddDevice(OTHER, true, second);
     ReachWriting();
     AckBlocks(4);
     const int finished = endpoint.ticks;
     endpoint.Ticks(65);
     EXPECT_EQ(endpoint.GetState(), ST_DISCONNECTING);
+    EXPECT_EQ(TicksOf(endpoint.SentWith(OP_FINISH)), Concat({finished}, Series(finished + 11, 5, 11)));
+
+    // The repetitions have run out: the device may have rebooted without
+    // acknowledging, so it is awaited as after an acknowledgement.
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    endpoint.Ticks(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Set Status To: ST_WAITING_FOR_SETTINGS\n");
+    EXPECT_EQ(endpoint.GetState(), ST_WAITING_FOR_SETTINGS);
+    EXPECT_EQ(endpoint.SentWith(OP_INFO_REQUEST).back().tick, endpoint.ticks);
+    EXPECT_TRUE(Messages().empty());
+    endpoint.Ticks(30);
+    Deliver(DeviceReply().Build(), DEVICE);
+    EXPECT_FALSE(device->IsSelected());
+    EXPECT_EQ(endpoint.GetState(), ST_NEXT_DEVICE);
+
+    // The next device is served as usual, and the end of the run names
+    // the device whose update was not confirmed.
+    endpoint.Ticks(1);
+    EXPECT_EQ(endpoint.GetCurrentDevice(), next);
+    Deliver(second.Build(), OTHER);
+    Reply(OP_CONNECT_ACK, OTHER);
+    endpoint.Ticks(51);
+    Reply(OP_ERASE_ACK, OTHER);
+    for (int i = 0; i < 4; ++i)
+        Reply(OP_WRITE_ACK, OTHER);
+    Reply(OP_FINISH_ACK, OTHER);
+    endpoint.Ticks(11);
+    EXPECT_TRUE(Messages().empty());
+    Deliver(second.Build(), OTHER);
     endpoint.Ticks(1);
     EXPECT_EQ(endpoint.GetState(), ST_IDLE);
-    EXPECT_EQ(Messages(), std::vector<wxString>{"unable to finish the update of the device"});
-    EXPECT_EQ(TicksOf(endpoint.SentWith(OP_FINISH)), Concat({finished}, Series(finished + 11, 5, 11)));
-    EXPECT_TRUE(device->IsSelected());
+    EXPECT_EQ(Messages(), std::vector<wxString>{"The update of Dimmer (10.77.0.10) was not confirmed by the device: "
+                                                "check its firmware version."});
+    EXPECT_EQ(ui.messages[0].caption, "Message");
+}
+
+TEST_F(TransferTest, UnconfirmedDevicesAreNamedInOneBoxAlsoWhenTheRunFails)
+{
+    DeviceReply second;
+    second.name = "Panel";
+    AddDevice(DEVICE);
+    AddDevice(OTHER, true, second);
+    AddDevice(0x0A4D0064);
+    StartUpdate(image);
+    for (uint32_t address : {DEVICE, OTHER}) {
+        endpoint.Ticks(1);
+        Deliver(address == DEVICE ? DeviceReply().Build() : second.Build(), address);
+        Reply(OP_CONNECT_ACK, address);
+        endpoint.Ticks(51);
+        Reply(OP_ERASE_ACK, address);
+        for (int i = 0; i < 4; ++i)
+            Reply(OP_WRITE_ACK, address);
+        endpoint.Ticks(66);  // the finish is never acknowledged
+        ASSERT_EQ(endpoint.GetState(), ST_WAITING_FOR_SETTINGS);
+        Deliver(DeviceReply().Build(), address);
+    }
+    endpoint.Ticks(1 + 33);  // the third device never answers
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[0], "unable to connect to device");
+    EXPECT_EQ(Messages()[1], "The update of Dimmer (10.77.0.10) was not confirmed by the device: check its firmware "
+                             "version.\nThe update of Panel (10.77.0.99) was not confirmed by the device: check its "
+                             "firmware version.");
+
+    // A new run starts with a clean slate.
+    StartUpdate(image);
+    endpoint.Ticks(34);
+    EXPECT_EQ(Messages().size(), 3u);
 }
 
 TEST_F(TransferTest, UpdatedDeviceIsAwaitedAndShowsItsNewFirmware)

@@ -43,7 +43,9 @@ public:
     explicit RawPeer(const std::string& netns)
     {
         nfulab::NetnsScope inside(netns);
-        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        EXPECT_TRUE(inside.Ok()) << inside.Error();
+        if (inside.Ok())  // never a socket outside the lab
+            m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     }
     ~RawPeer() { close(m_fd); }
     void SendToHost(const Bytes& bytes)

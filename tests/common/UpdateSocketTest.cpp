@@ -176,7 +176,7 @@ TEST(UpdateProtocolTest, AddressesFormatAndParseMostSignificantFirst)
     EXPECT_EQ(Bytes(header, header + 8), (Bytes{0x12, 0x34, 0x56, 0x78, 0x00, 0x10, 0, 0}));
 }
 
-TEST(UpdateSocketTest, StartsWithSocketTimerBufferAndIdleState)
+TEST(UpdateSocketTest, StartsWithSocketTimerBufferAndIdleStateAndASecondOneLeavesThePortAlone)
 {
     NFU_ENTER_OWN_NETWORK_NAMESPACE(ns);
     nfutest::MessageBoxRecorder recorder;
@@ -186,10 +186,14 @@ TEST(UpdateSocketTest, StartsWithSocketTimerBufferAndIdleState)
     EXPECT_TRUE(endpoint.HasImageBuffer());
     EXPECT_EQ(endpoint.GetState(), ST_IDLE);
     EXPECT_TRUE(endpoint.GetInterfaceAddresses().empty());  // loopback only
-    // Address reuse: a second endpoint binds the same port.
-    bxUpdateSocket second(nullptr, 6002);
-    EXPECT_TRUE(second.HasSocket());
     EXPECT_TRUE(recorder.Messages().empty());
+    // With address reuse a second endpoint could bind the same port and take
+    // the first one's unicast replies: it finds the port held instead.
+    bxUpdateSocket second(nullptr, 6002);
+    EXPECT_FALSE(second.HasSocket());
+    EXPECT_FALSE(second.IsTimerRunning());
+    ASSERT_EQ(recorder.Messages().size(), 1u);
+    EXPECT_TRUE(recorder.Messages()[0].message.StartsWith("Error initializing the Firmware Update Socket."));
 }
 
 TEST(UpdateSocketTest, PortHeldElsewhereIsReportedAndTheEndpointStaysQuiet)
@@ -223,6 +227,7 @@ TEST(UpdateSocketTest, PortHeldElsewhereIsReportedAndTheEndpointStaysQuiet)
     // Binding one address of the held port fails as well.
     recorder.Clear();
     endpoint.Rebind(0x7F000001, 0x7FFFFFFF);
+    endpoint.ShowQueuedPrompts();
     ASSERT_EQ(recorder.Messages().size(), 1u);
     EXPECT_EQ(recorder.Messages()[0].message, "socket error");
     EXPECT_EQ(recorder.Messages()[0].caption, "Message");
@@ -232,6 +237,7 @@ TEST(UpdateSocketTest, PortHeldElsewhereIsReportedAndTheEndpointStaysQuiet)
     holder.Release();
     recorder.Clear();
     endpoint.Rebind(0x7F000001, 0x7FFFFFFF);
+    endpoint.ShowQueuedPrompts();
     EXPECT_TRUE(recorder.Messages().empty());
     EXPECT_TRUE(endpoint.HasSocket());
     EXPECT_TRUE(endpoint.IsTimerRunning());

@@ -210,8 +210,8 @@ private:
 TEST_F(MainWindowLabTest, ListsTheDevicesMarksTheUnreachableOneAndFlashesAChosenFile)
 {
     // 10.90.0.10 answers through the lab but lies in none of the host's subnets.
-    Start({Device(0, "10.77.0.10"), Device(1, "10.77.0.11"), Device(2, "10.77.0.12"), Device(3, "10.90.0.10")});
-    OpenFrame();
+    ASSERT_NO_FATAL_FAILURE(Start({Device(0, "10.77.0.10"), Device(1, "10.77.0.11"), Device(2, "10.77.0.12"), Device(3, "10.90.0.10")}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
     ASSERT_TRUE(WaitForListed({"10.77.0.10", "10.77.0.11", "10.77.0.12", "10.90.0.10"}, 5000))
         << g_Pool->GetCount() << " listed";
     EXPECT_EQ(frame->GetDeviceList()->GetListCtrl()->GetItemCount(), 4);
@@ -240,8 +240,8 @@ TEST_F(MainWindowLabTest, ListsTheDevicesMarksTheUnreachableOneAndFlashesAChosen
 
 TEST_F(MainWindowLabTest, StaticSettingsGiveTwoDevicesConsecutiveAddressesFoundByTheRescan)
 {
-    Start({Device(0, "10.77.0.10"), Device(1, "10.77.0.11"), Device(2, "10.77.0.12")});
-    OpenFrame();
+    ASSERT_NO_FATAL_FAILURE(Start({Device(0, "10.77.0.10"), Device(1, "10.77.0.11"), Device(2, "10.77.0.12")}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
     ASSERT_TRUE(WaitForListed({"10.77.0.10", "10.77.0.11", "10.77.0.12"}, 5000));
     ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000));
 
@@ -275,8 +275,8 @@ TEST_F(MainWindowLabTest, StaticSettingsGiveTwoDevicesConsecutiveAddressesFoundB
 
 TEST_F(MainWindowLabTest, WithTwoInterfacesTheDialogComesFirstAndTheScanWaitsForTheChoice)
 {
-    Start({Device(0, "10.77.0.10"), Device(1, "10.77.0.11")}, true);
-    OpenFrame();
+    ASSERT_NO_FATAL_FAILURE(Start({Device(0, "10.77.0.10"), Device(1, "10.77.0.11")}, true));
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
     bxNICSelectionDialog& dialog = frame->GetInterfaceDialog();
     EXPECT_TRUE(dialog.IsShown());
     ASSERT_EQ(dialog.GetInterfaceCount(), 2);
@@ -304,8 +304,8 @@ TEST_F(MainWindowLabTest, TheReachabilityImageFollowsAnInterfaceAddedAndRemovedW
 {
     // 10.78.0.10 answers through the first link; the host reaches its
     // subnet directly only while the second link exists.
-    Start({Device(0, "10.77.0.10"), Device(1, "10.78.0.10")});
-    OpenFrame();
+    ASSERT_NO_FATAL_FAILURE(Start({Device(0, "10.77.0.10"), Device(1, "10.78.0.10")}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
     ASSERT_TRUE(WaitForListed({"10.77.0.10", "10.78.0.10"}, 5000));
     bxUpdateDevice* device = Listed("10.78.0.10");
     EXPECT_EQ(AddressImage(device), bxUpdateDevice::IMAGE_WARNING);
