@@ -96,6 +96,8 @@ private:
     bool RefuseAddressConflict(const std::vector<const bxUpdateDevice*>& devices, const wxString& caption);
     // Empties the pool (deleting the devices) and the list's rows.
     void ClearDeviceList();
+    // Field 0: the endpoint's status; field 1: the number of devices.
+    void UpdateStatusLine();
     void SetStatusField(int field, const wxString& text);
     void FitCountField(const wxString& text);
 

@@ -194,6 +194,10 @@ void bxFirmwareUpdateFrame::OnMacAndSerial(wxCommandEvent&)
 
 void bxFirmwareUpdateFrame::OnInterfaceCheck(wxTimerEvent&)
 {
+    // On GTK the endpoint's ticks and datagrams bring no idle events: without
+    // this the status line would stand still during an update until the
+    // mouse moved.
+    UpdateStatusLine();
     m_InterfaceCheckCounter += INTERFACE_CHECK_INTERVAL;
     if (m_InterfaceCheckCounter < INTERFACE_CHECK_PERIOD)
         return;
@@ -208,6 +212,11 @@ void bxFirmwareUpdateFrame::OnInterfaceCheck(wxTimerEvent&)
 void bxFirmwareUpdateFrame::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
+    UpdateStatusLine();
+}
+
+void bxFirmwareUpdateFrame::UpdateStatusLine()
+{
     // A message box of the endpoint's construction runs the event loop
     // before the window is complete.
     if (!m_UpdateSocket || !m_DeviceList)

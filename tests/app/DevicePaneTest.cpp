@@ -163,6 +163,22 @@ TEST_F(DevicePaneTest, StatusLineShowsTheEndpointStateAndTheDeviceCountAndIsRewr
     EXPECT_EQ(StatusText(1), "Devices Found: 0");
 }
 
+// The endpoint's ticks and datagrams bring no idle events on GTK: the
+// window's own 100 ms timer keeps the status line up to date.
+TEST_F(DevicePaneTest, StatusLineFollowsTheEndpointAtEveryTickOfTheWindowsTimer)
+{
+    OpenFrame();
+    Idle();
+    Endpoint().SetState(ST_ERASING);
+    InterfaceCheckTick();
+    EXPECT_EQ(StatusText(0), "Erasing");
+    AddDevice(Ip(192, 168, 1, 50));
+    Endpoint().SetState(ST_IDLE);
+    InterfaceCheckTick();
+    EXPECT_EQ(StatusText(0), "Select one or more devices to update");
+    EXPECT_EQ(StatusText(1), "Devices Found: 1");
+}
+
 // A long device list must not cut the count off: the field grows to fit
 // its text and never becomes narrower than it starts.
 TEST_F(DevicePaneTest, DeviceCountStaysReadableWithAThousandDevices)
