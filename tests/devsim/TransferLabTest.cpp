@@ -35,7 +35,8 @@ TEST_F(DevsimLab, TransferStoresTheImageByBlockNumberAndRebootsIntoTheNewFirmwar
     second.eraseAck = OP_ERASE_ACK_2;
     second.writeAck = OP_WRITE_ACK_2;
     first.platform = second.platform = 0x0102;
-    Start({first, second});
+    const std::vector<DeviceConfig> devices{first, second};
+    ASSERT_NO_FATAL_FAILURE(Start(devices));
     const Bytes image = Image(1000, 0x0102);  // blocks 2..5, the last one padded with zeros
     Bytes padded = image;
     padded.resize(1024, 0);
@@ -86,7 +87,7 @@ TEST_F(DevsimLab, TransferStoresTheImageByBlockNumberAndRebootsIntoTheNewFirmwar
 
 TEST_F(DevsimLab, DeviceKeepsTheOrderConnectEraseWrite)
 {
-    Start({Device("10.77.0.10")});
+    ASSERT_NO_FATAL_FAILURE(Start({Device("10.77.0.10")}));
     const std::string at = "10.77.0.10";
     const Bytes image = Image(256, 1);
     const struct {
@@ -132,7 +133,7 @@ TEST_F(DevsimLab, FaultsOnDemand)
     add("10.77.0.14", [](Faults& f) { f.loss[OP_FINISH_ACK] = 1; });
     add("10.77.0.15", [](Faults& f) { f.rebootMs = -1; });
     add("10.77.0.16", [](Faults& f) { f.wrongPlatform = 0x0999; });
-    Start(devices);
+    ASSERT_NO_FATAL_FAILURE(Start(devices));
     HostClient& c = *m_Client;
     const Bytes image = Image(256, 1);
 
@@ -179,7 +180,8 @@ TEST_F(DevsimLab, SlowEraseDelayAndLossProbability)
     delayed.faults.opcodeDelayMs[OP_CONNECT_ACK] = 300;
     DeviceConfig lossy = Device("10.77.0.12");
     lossy.faults.loss[OP_INFO_REQUEST] = 0.5;
-    Start({slow, delayed, lossy});
+    const std::vector<DeviceConfig> devices{slow, delayed, lossy};
+    ASSERT_NO_FATAL_FAILURE(Start(devices));
     HostClient& c = *m_Client;
 
     c.Ask(Addressed(OP_CONNECT, "10.77.0.10"), "10.77.0.10");
