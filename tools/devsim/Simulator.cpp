@@ -355,13 +355,8 @@ void Simulator::OnDatagram(const Bytes& data, uint32_t source, uint16_t sourcePo
     entry.data = data;
     Append(std::move(entry));
 
-    if (!HasValidHeader(data)) return Event(destination, "dropped: bad header");
-    uint16_t opcode = OpcodeOf(data);
-    size_t expected = RequestLength(opcode);
-    if (expected == 0) return Event(destination, "dropped: " + OpcodeName(opcode) + " is no request");
-    if (data.size() != expected)
-        return Event(destination, "dropped: " + std::to_string(data.size()) + " bytes, a " + OpcodeName(opcode) +
-                                      " has " + std::to_string(expected));
+    std::string problem = RequestProblem(data);
+    if (!problem.empty()) return Event(destination, "dropped: " + problem);
     std::vector<size_t> targets = Targets(destination, ifindex);
     if (targets.empty()) return Event(destination, "no device here");
     bool unicast = targets.size() == 1 && m_Shared->devices[targets[0]].Config().address == destination;
