@@ -1,5 +1,6 @@
-// One device's request handling without sockets: the bounds of the image it
-// assembles from block numbers, and requests that are not well-formed.
+// One device's request handling without sockets: what a strict device (as
+// real ones are) refuses that a lenient one takes, and the bounds of the
+// image it assembles from block numbers.
 #include "devsim/Device.h"
 
 #include <gtest/gtest.h>
@@ -46,12 +47,12 @@ bool Contains(const std::vector<std::string>& events, const std::string& text)
 // A device and a clock: each request arrives 10 ms after the one before.
 class DeviceTest : public ::testing::Test {
 protected:
-    void Make()
+    void Make(bool strict)
     {
         DeviceConfig config;
         config.address = kDevice;
         config.faults.rebootMs = 100;
-        m_Device = std::make_unique<Device>(config);
+        m_Device = std::make_unique<Device>(config, strict);
     }
 
     Outcome Send(const Bytes& data, double afterMs = 10)
@@ -81,40 +82,110 @@ protected:
     double m_NowMs = 0;
 };
 
-TEST_F(DeviceTest, BlockNumbersOutsideOneMebibyteAreDropped)
+TEST_F(DeviceTest, BlockNumbersOutsideOneMebibyteAreDroppedInBothModes)
 {
-    Make();
-    ConnectAndErase();
-    // 0x01000002 once made the finish write 4 GiB past the image.
-    for (uint32_t number : {0x01000002u, 0u, 1u, 4098u, 0xFFFFFFFFu}) {
-        Outcome out = Send(Block(number));
-        EXPECT_TRUE(out.replies.empty()) << number;
-        EXPECT_TRUE(Contains(out.events, "dropped write of block " + std::to_string(number) + ": outside 2..4097"))
-            << number;
-    }
-    EXPECT_EQ(Answer(Block(4097, 0x11)), OP_WRITE_ACK);  // the last 256 bytes of 1 MiB
-    EXPECT_EQ(Answer(Block(2, 0x22)), OP_WRITE_ACK);
-    EXPECT_EQ(Answer(Addressed(OP_FINISH)), OP_FINISH_ACK);
+    for (bool strict : {true, false}) {
+        SCOPED_TRACE(strict ? "strict" : "lenient");
+        Make(strict);
+        ConnectAndErase();
+        // 0x01000002 once made the finish write 4 GiB past the image.
+        for (uint32_t number : {0x01000002u, 0u, 1u, 4098u, 0xFFFFFFFFu}) {
+            Outcome out = Send(Block(number));
+            EXPECT_TRUE(out.replies.empty()) << number;
+            EXPECT_TRUE(Contains(out.events, "dropped write of block " + std::to_string(number) + ": outside 2..4097"))
+                << number;
+        }
+        EXPECT_EQ(Answer(Block(4097, 0x11)), OP_WRITE_ACK);  // the last 256 bytes of 1 MiB
+        EXPECT_EQ(Answer(Block(2, 0x22)), OP_WRITE_ACK);
+        EXPECT_EQ(Answer(Addressed(OP_FINISH)), OP_FINISH_ACK);
 
-    ASSERT_EQ(m_Device->Flashes().size(), 1u);
-    const FlashRecord& flash = m_Device->Flashes()[0];
-    EXPECT_EQ(flash.size, 1024u * 1024u);
-    EXPECT_EQ(flash.blocks, 2u);
-    EXPECT_EQ(flash.missingBlocks, 4094u);
-    EXPECT_EQ(flash.strayBlocks, 5u);
-    EXPECT_EQ(flash.writes, 2u);
-    Bytes image = m_Device->StoredImage();
-    ASSERT_EQ(image.size(), 1024u * 1024u);
-    EXPECT_EQ(image.front(), 0x22);
-    EXPECT_EQ(image[256], 0);
-    EXPECT_EQ(image[image.size() - 257], 0);
-    EXPECT_EQ(image[image.size() - 256], 0x11);
-    EXPECT_EQ(image.back(), 0x11);
+        ASSERT_EQ(m_Device->Flashes().size(), 1u);
+        const FlashRecord& flash = m_Device->Flashes()[0];
+        EXPECT_EQ(flash.size, 1024u * 1024u);
+        EXPECT_EQ(flash.blocks, 2u);
+        EXPECT_EQ(flash.missingBlocks, 4094u);
+        EXPECT_EQ(flash.strayBlocks, 5u);
+        EXPECT_EQ(flash.writes, 2u);
+        Bytes image = m_Device->StoredImage();
+        ASSERT_EQ(image.size(), 1024u * 1024u);
+        EXPECT_EQ(image.front(), 0x22);
+        EXPECT_EQ(image[256], 0);
+        EXPECT_EQ(image[image.size() - 257], 0);
+        EXPECT_EQ(image[image.size() - 256], 0x11);
+        EXPECT_EQ(image.back(), 0x11);
+    }
+}
+
+TEST_F(DeviceTest, StrictWriteBlockNeedsLength256AndZerosAfterItsData)
+{
+    struct Case {
+        const char* what;
+        uint16_t length;
+        size_t dirtyAt;       // 0: padding all zero
+        bool strictTakes;
+        const char* strictEvent;
+        bool lenientTakes;
+    };
+    const Case cases[] = {
+        {"as the program sends it", 256, 0, true, "", true},
+        {"length 255", 255, 0, false, "dropped write of block 2: length 255", true},
+        {"length 0", 0, 0, false, "dropped write of block 2: length 0", true},
+        {"length 257", 257, 0, false, "dropped write of block 2: length 257", false},
+        {"first padding byte set", 256, 270, false, "dropped write of block 2: padding not zero", true},
+        {"last padding byte set", 256, 525, false, "dropped write of block 2: padding not zero", true},
+    };
+    for (const Case& c : cases) {
+        for (bool strict : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (strict ? ", strict" : ", lenient"));
+            Make(strict);
+            ConnectAndErase();
+            Bytes block = Block(2, 0x5A, c.length);
+            if (c.dirtyAt) block[c.dirtyAt] = 0x01;
+            Outcome out = Send(block);
+            bool takes = strict ? c.strictTakes : c.lenientTakes;
+            EXPECT_EQ(out.replies.size(), takes ? 1u : 0u);
+            if (strict && !takes) {
+                EXPECT_TRUE(Contains(out.events, c.strictEvent));
+            }
+            // A dropped block leaves nothing; a taken one is stored with the length it names.
+            Bytes expected(takes ? c.length : 0, 0x5A);
+            if (takes) expected.resize(256, 0);
+            EXPECT_EQ(m_Device->StoredImage(), expected);
+        }
+    }
+}
+
+TEST_F(DeviceTest, StrictDeviceIgnoresAFinishWithoutAConnectBeforeIt)
+{
+    for (bool strict : {true, false}) {
+        SCOPED_TRACE(strict ? "strict" : "lenient");
+        const uint16_t repeatAnswer = strict ? 0 : OP_FINISH_ACK;
+        Make(strict);
+        // Never connected.
+        Outcome out = Send(Addressed(OP_FINISH));
+        EXPECT_EQ(out.replies.size(), strict ? 0u : 1u);
+        EXPECT_EQ(Contains(out.events, "ignored finish: not connected"), strict);
+        EXPECT_TRUE(m_Device->Flashes().empty());
+        EXPECT_EQ(m_Device->CurrentPhase(), Phase::Idle);
+
+        ConnectAndErase();
+        EXPECT_EQ(Answer(Block(2)), OP_WRITE_ACK);
+        EXPECT_EQ(Answer(Addressed(OP_FINISH)), OP_FINISH_ACK);
+        EXPECT_EQ(Answer(Addressed(OP_FINISH), 50), 0);  // rebooting: not heard
+        // Back after the reboot: the same finish again (its acknowledgement was lost, say).
+        EXPECT_EQ(Answer(Addressed(OP_FINISH), 100), repeatAnswer);
+        EXPECT_EQ(m_Device->Flashes().size(), 1u);
+        EXPECT_EQ(m_Device->CurrentPhase(), Phase::Idle);
+        // A new connect begins a new exchange, which a finish ends.
+        EXPECT_EQ(Answer(Addressed(OP_CONNECT)), OP_CONNECT_ACK);
+        EXPECT_EQ(Answer(Addressed(OP_FINISH)), OP_FINISH_ACK);
+        EXPECT_EQ(m_Device->Flashes().size(), 2u);
+    }
 }
 
 TEST_F(DeviceTest, RequestsOfAWrongLengthAreDroppedByTheDeviceItself)
 {
-    Make();
+    Make(true);
     ConnectAndErase();
     Bytes shortBlock = Block(2);
     shortBlock.resize(14);

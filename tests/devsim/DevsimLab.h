@@ -174,19 +174,21 @@ protected:
         return c;
     }
 
-    // Starts the simulator with these devices, and the client in the host namespace. A fatal
-    // failure when either cannot be made: call it inside ASSERT_NO_FATAL_FAILURE.
-    void Start(const std::vector<devsim::DeviceConfig>& devices)
+    // Starts the simulator with these devices, and the client in the host namespace on port 6464,
+    // where the devices answer as real ones do (strict). Lenient: they answer to the sender's port.
+    // A fatal failure when either cannot be made: call it inside ASSERT_NO_FATAL_FAILURE.
+    void Start(const std::vector<devsim::DeviceConfig>& devices, bool strict = true)
     {
         m_Client.reset();
         m_Simulator.reset();
         devsim::SimulatorOptions options;
         options.devices = devices;
         options.networkNamespace = m_Lab->DeviceNamespace();
+        options.strict = strict;
         m_Simulator = std::make_unique<devsim::Simulator>(options);
         std::string error;
         ASSERT_TRUE(m_Simulator->Start(&error)) << error;
-        m_Client = std::make_unique<HostClient>(m_Lab->HostNamespace(), 0);
+        m_Client = std::make_unique<HostClient>(m_Lab->HostNamespace(), devsim::kPort);
         ASSERT_TRUE(m_Client->Ok()) << m_Client->Error();
     }
 

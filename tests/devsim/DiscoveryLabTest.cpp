@@ -110,6 +110,31 @@ TEST_F(DevsimLab, EachDestinationReachesItsDevicesAndEachAnswersFromItsOwnAddres
     EXPECT_EQ(devsim::FormatLogEntry(sent.back()).find(" tx 192.168.77.20 > 10.77.0.1:"), 5u);
 }
 
+// Real devices answer to port 6464, whatever port a request came from; the
+// lenient simulator answers to the sender's port.
+TEST_F(DevsimLab, RepliesGoToPort6464UnlessLenient)
+{
+    for (bool strict : {true, false}) {
+        SCOPED_TRACE(strict ? "strict" : "lenient");
+        ASSERT_NO_FATAL_FAILURE(Start({Device("10.77.0.10")}, strict));
+        HostClient elsewhere(m_Lab->HostNamespace(), 0);  // any free port
+        ASSERT_TRUE(elsewhere.Ok()) << elsewhere.Error();
+        for (const char* destination : {"10.77.0.10", "255.255.255.255"}) {
+            SCOPED_TRACE(destination);
+            elsewhere.Send(Request(devsim::OP_INFO_REQUEST, 8), destination);
+            HostClient& hearing = strict ? *m_Client : elsewhere;
+            HostClient& deaf = strict ? elsewhere : *m_Client;
+            Datagram reply = hearing.Receive();
+            EXPECT_EQ(reply.from, "10.77.0.10");
+            EXPECT_EQ(devsim::OpcodeOf(reply.data), devsim::OP_INFO_REPLY);
+            EXPECT_TRUE(deaf.Receive(200).data.empty());
+        }
+        std::vector<devsim::LogEntry> sent = m_Simulator->Sent(devsim::OP_INFO_REPLY);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].peerPort == devsim::kPort, strict);
+    }
+}
+
 TEST_F(DevsimLab, MalformedRequestsAreDroppedAndLogged)
 {
     ASSERT_NO_FATAL_FAILURE(Start({Device("10.77.0.10")}));

@@ -75,8 +75,11 @@ TEST_F(DevsimLab, TransferStoresTheImageByBlockNumberAndRebootsIntoTheNewFirmwar
         Datagram info = m_Client->Ask(Request(OP_INFO_REQUEST, 8), at);
         ASSERT_GE(info.data.size(), 70u);
         EXPECT_EQ(std::string(info.data.begin() + 58, info.data.begin() + 70), expectedFirmware);
-        // A finish repeated after its acknowledgement was lost is answered again.
-        EXPECT_EQ(Hex(m_Client->Ask(Addressed(OP_FINISH, at), at)), Ack(OP_FINISH_ACK));
+        // A finish repeated once the device is back (as after a lost acknowledgement) follows no
+        // connect: the device ignores it and says so in the log.
+        EXPECT_TRUE(m_Client->Ask(Addressed(OP_FINISH, at), at, 300).data.empty());
+        std::vector<std::string> events = m_Simulator->Events();
+        EXPECT_EQ(std::count(events.begin(), events.end(), at + " ignored finish: not connected"), 1);
         EXPECT_EQ(m_Simulator->Flashes(size_t(index)).size(), 1u);
     }
     // The log keeps the bytes on the wire: block 2 is numbered little-endian, its length is 256.

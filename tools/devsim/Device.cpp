@@ -49,7 +49,7 @@ int PrefixOf(uint32_t mask)
 
 }  // namespace
 
-Device::Device(const DeviceConfig& config) : m_Config(config) {}
+Device::Device(const DeviceConfig& config, bool strict) : m_Config(config), m_Strict(strict) {}
 
 void Device::Refresh(double nowMs)
 {
@@ -195,8 +195,12 @@ bool Device::TakesBlock(const Request& r, uint32_t number, Outcome& out)
         return false;
     }
     uint16_t length = Get16(r.data, 12);
-    if (length > kBlockSize) {
+    if (m_Strict ? length != kBlockSize : length > kBlockSize) {
         out.events.push_back(Format("dropped write of block %u: length %u", number, length));
+        return false;
+    }
+    if (m_Strict && std::any_of(r.data.begin() + kBlockPaddingOffset, r.data.end(), [](uint8_t b) { return b != 0; })) {
+        out.events.push_back(Format("dropped write of block %u: padding not zero", number));
         return false;
     }
     return true;
@@ -256,7 +260,12 @@ void Device::OnFinish(const Request& r, std::mt19937& random, Outcome& out)
 {
     if (!NamesMe(r, out, "finish")) return;
     if (m_Phase == Phase::Idle) {
-        // A repeated finish after the device is back (its acknowledgement was lost): nothing to do.
+        // No connect before it, e.g. a finish repeated after the device is back (its acknowledgement
+        // was lost): a real device ignores it; the lenient one acknowledges it again.
+        if (m_Strict) {
+            out.events.push_back("ignored finish: not connected");
+            return;
+        }
         Answer(OP_FINISH_ACK, MakeHeader(OP_FINISH_ACK), 0, random, out);
         return;
     }

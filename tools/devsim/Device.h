@@ -62,7 +62,10 @@ struct Outcome {
 
 class Device {
 public:
-    explicit Device(const DeviceConfig& config);
+    // Strict: as real devices are. A finish without a connect before it is ignored, and a write
+    // block must carry length 256 and zeros after its data. Lenient: a finish after the device is
+    // back is acknowledged again, and a write block of length up to 256 is taken whatever follows.
+    explicit Device(const DeviceConfig& config, bool strict = true);
 
     // Requests that are not well-formed (see RequestProblem) are dropped with an event.
     void Handle(const Request& request, std::mt19937& random, Outcome& out);
@@ -100,6 +103,7 @@ private:
     FlashRecord Assemble(Bytes* image) const;
 
     DeviceConfig m_Config;
+    bool m_Strict = true;
     Phase m_Phase = Phase::Idle;
     double m_EraseDoneMs = 0;
     double m_RebootDoneMs = 0;

@@ -146,7 +146,8 @@ Simulator::Simulator(SimulatorOptions options) : m_Shared(new Shared)
 {
     m_Shared->options = std::move(options);
     m_Shared->random.seed(m_Shared->options.seed);
-    for (const DeviceConfig& config : m_Shared->options.devices) m_Shared->devices.emplace_back(config);
+    for (const DeviceConfig& config : m_Shared->options.devices)
+        m_Shared->devices.emplace_back(config, m_Shared->options.strict);
     m_Shared->interfaceIndex.assign(m_Shared->devices.size(), 0);
     m_Shared->ownsAddress.assign(m_Shared->devices.size(), false);
     m_Shared->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -373,8 +374,9 @@ void Simulator::Deliver(size_t index, const Bytes& data, uint32_t source, uint16
     Outcome out;
     device.Handle(Request{data, source, sourcePort, unicast, now}, s.random, out);
     for (const std::string& text : out.events) Event(from, text);
+    uint16_t replyPort = s.options.strict ? s.options.port : sourcePort;
     for (Reply& reply : out.replies)
-        s.queue.push(Scheduled{now + reply.delayMs, s.sequence++, from, source, sourcePort, std::move(reply.data)});
+        s.queue.push(Scheduled{now + reply.delayMs, s.sequence++, from, source, replyPort, std::move(reply.data)});
     if (out.moved) ApplyMove(index, out.movedFrom, fromPrefix);
 }
 
