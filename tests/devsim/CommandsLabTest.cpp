@@ -43,7 +43,8 @@ TEST_F(DevsimLab, IdentifyReachesOnlyTheDeviceWithThatSerialAndPlatform)
     DeviceConfig a = Device("10.77.0.10", 1001), b = Device("10.77.0.11", 1002), c = Device("10.77.0.12", 1001);
     a.platform = b.platform = 0x0102;
     c.platform = 0x0103;
-    Start({a, b, c});
+    const std::vector<DeviceConfig> devices{a, b, c};
+    ASSERT_NO_FATAL_FAILURE(Start(devices));
     m_Client->Send(Identify(1001, 0x0102, 5000), "255.255.255.255");
     EXPECT_TRUE(m_Client->Receive(300).data.empty());  // no answer is expected
     ASSERT_EQ(m_Simulator->Identifies(0).size(), 1u);
@@ -58,7 +59,8 @@ TEST_F(DevsimLab, SetIpMovesAStaticDeviceAndLeavesADynamicOneWhereItIs)
     staying.staticAddress = Address("10.77.0.11");
     staying.staticMask = Address("255.255.255.0");
     staying.gateway = Address("10.77.0.254");
-    Start({moving, staying});
+    const std::vector<DeviceConfig> devices{moving, staying};
+    ASSERT_NO_FATAL_FAILURE(Start(devices));
 
     // Sent twice to each destination, as the tool does; a wrong serial changes nothing.
     for (int i = 0; i < 2; ++i) {
@@ -90,7 +92,8 @@ TEST_F(DevsimLab, SetMacAnswersOkOrFailedAndOkChangesMacAndSerial)
     DeviceConfig willing = Device("10.77.0.10", 7), refusing = Device("10.77.0.11", 8);
     willing.platform = refusing.platform = 0x0102;
     refusing.macAnswer = MacAnswer::Failed;
-    Start({willing, refusing});
+    const std::vector<DeviceConfig> devices{willing, refusing};
+    ASSERT_NO_FATAL_FAILURE(Start(devices));
     const std::array<uint8_t, 6> mac{{0x00, 0x50, 0xC2, 0xAB, 0xCD, 0xEF}};
 
     Datagram wrongPlatform = m_Client->Ask(SetMac(mac, 500, 0x0103), "10.77.0.10");
@@ -130,7 +133,8 @@ TEST_F(DevsimLab, ScreenshotReplyCarriesThePictureOrganisedInPages)
     DeviceConfig large = Device("10.77.0.10", 0x1234), small = Device("10.77.0.11", 0x00F0);
     small.screenWidth = 20;
     small.screenHeight = 10;
-    Start({large, small});
+    const std::vector<DeviceConfig> devices{large, small};
+    ASSERT_NO_FATAL_FAILURE(Start(devices));
     DisplayPicture picture = m_Simulator->Picture(0);
     EXPECT_TRUE(picture.Pixel(0, 0));
     EXPECT_TRUE(picture.Pixel(3, 3));                                     // the block in the top-left corner

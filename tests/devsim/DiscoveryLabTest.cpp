@@ -44,7 +44,8 @@ TEST_F(DevsimLab, InfoRepliesFollowTheWireTableByteForByte)
     devsim::DeviceConfig bare = Device("10.77.0.22", 5);
     bare.name = "Bare";
     bare.hasFirmware = false;
-    Start({stage, longName, bare});
+    const std::vector<devsim::DeviceConfig> devices{stage, longName, bare};
+    ASSERT_NO_FATAL_FAILURE(Start(devices));
 
     Bytes withGateway = FromHex(
         "12 34 56 78 00 11 00 00  53 74 61 67 65 20 4C 65 66 74 00 00 00 00 00 00 00 00 "
@@ -76,7 +77,9 @@ TEST_F(DevsimLab, EachDestinationReachesItsDevicesAndEachAnswersFromItsOwnAddres
     devsim::DeviceConfig second = Device("10.78.0.10", 3);
     second.interfaceName = m_Lab->DeviceInterface(1);
     devsim::DeviceConfig foreign = Device("192.168.77.20", 4);  // outside every subnet of the host
-    Start({Device("10.77.0.10", 1), Device("10.77.0.11", 2), second, foreign});
+    const std::vector<devsim::DeviceConfig> devices{Device("10.77.0.10", 1), Device("10.77.0.11", 2), second,
+                                                    foreign};
+    ASSERT_NO_FATAL_FAILURE(Start(devices));
 
     const struct {
         const char* destination;
@@ -107,9 +110,34 @@ TEST_F(DevsimLab, EachDestinationReachesItsDevicesAndEachAnswersFromItsOwnAddres
     EXPECT_EQ(devsim::FormatLogEntry(sent.back()).find(" tx 192.168.77.20 > 10.77.0.1:"), 5u);
 }
 
+// Real devices answer to port 6464, whatever port a request came from; the
+// lenient simulator answers to the sender's port.
+TEST_F(DevsimLab, RepliesGoToPort6464UnlessLenient)
+{
+    for (bool strict : {true, false}) {
+        SCOPED_TRACE(strict ? "strict" : "lenient");
+        ASSERT_NO_FATAL_FAILURE(Start({Device("10.77.0.10")}, strict));
+        HostClient elsewhere(m_Lab->HostNamespace(), 0);  // any free port
+        ASSERT_TRUE(elsewhere.Ok()) << elsewhere.Error();
+        for (const char* destination : {"10.77.0.10", "255.255.255.255"}) {
+            SCOPED_TRACE(destination);
+            elsewhere.Send(Request(devsim::OP_INFO_REQUEST, 8), destination);
+            HostClient& hearing = strict ? *m_Client : elsewhere;
+            HostClient& deaf = strict ? elsewhere : *m_Client;
+            Datagram reply = hearing.Receive();
+            EXPECT_EQ(reply.from, "10.77.0.10");
+            EXPECT_EQ(devsim::OpcodeOf(reply.data), devsim::OP_INFO_REPLY);
+            EXPECT_TRUE(deaf.Receive(200).data.empty());
+        }
+        std::vector<devsim::LogEntry> sent = m_Simulator->Sent(devsim::OP_INFO_REPLY);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].peerPort == devsim::kPort, strict);
+    }
+}
+
 TEST_F(DevsimLab, MalformedRequestsAreDroppedAndLogged)
 {
-    Start({Device("10.77.0.10")});
+    ASSERT_NO_FATAL_FAILURE(Start({Device("10.77.0.10")}));
     const char* malformed[] = {
         "12 34 56 79 00 10 00 00",     // wrong magic
         "12 34 56 78 00 10 00 01",     // reserved field not zero
@@ -137,7 +165,7 @@ TEST_F(DevsimLab, JitterSpreadsDiscoveryReplies)
         devices.push_back(Device(m_Lab->DeviceAddress(i), uint16_t(100 + i)));
         devices.back().faults.jitterMs = 400;
     }
-    Start(devices);
+    ASSERT_NO_FATAL_FAILURE(Start(devices));
     m_Client->Send(Request(devsim::OP_INFO_REQUEST, 8), "255.255.255.255");
     ASSERT_TRUE(m_Simulator->WaitUntil([&] { return m_Simulator->Sent(devsim::OP_INFO_REPLY).size() == 40; }, 3000));
     EXPECT_EQ(m_Client->ReceiveAll(300).size(), 40u);

@@ -35,7 +35,8 @@ TEST_F(DevsimLab, TransferStoresTheImageByBlockNumberAndRebootsIntoTheNewFirmwar
     second.eraseAck = OP_ERASE_ACK_2;
     second.writeAck = OP_WRITE_ACK_2;
     first.platform = second.platform = 0x0102;
-    Start({first, second});
+    const std::vector<DeviceConfig> devices{first, second};
+    ASSERT_NO_FATAL_FAILURE(Start(devices));
     const Bytes image = Image(1000, 0x0102);  // blocks 2..5, the last one padded with zeros
     Bytes padded = image;
     padded.resize(1024, 0);
@@ -74,8 +75,11 @@ TEST_F(DevsimLab, TransferStoresTheImageByBlockNumberAndRebootsIntoTheNewFirmwar
         Datagram info = m_Client->Ask(Request(OP_INFO_REQUEST, 8), at);
         ASSERT_GE(info.data.size(), 70u);
         EXPECT_EQ(std::string(info.data.begin() + 58, info.data.begin() + 70), expectedFirmware);
-        // A finish repeated after its acknowledgement was lost is answered again.
-        EXPECT_EQ(Hex(m_Client->Ask(Addressed(OP_FINISH, at), at)), Ack(OP_FINISH_ACK));
+        // A finish repeated once the device is back (as after a lost acknowledgement) follows no
+        // connect: the device ignores it and says so in the log.
+        EXPECT_TRUE(m_Client->Ask(Addressed(OP_FINISH, at), at, 300).data.empty());
+        std::vector<std::string> events = m_Simulator->Events();
+        EXPECT_EQ(std::count(events.begin(), events.end(), at + " ignored finish: not connected"), 1);
         EXPECT_EQ(m_Simulator->Flashes(size_t(index)).size(), 1u);
     }
     // The log keeps the bytes on the wire: block 2 is numbered little-endian, its length is 256.
@@ -86,7 +90,7 @@ TEST_F(DevsimLab, TransferStoresTheImageByBlockNumberAndRebootsIntoTheNewFirmwar
 
 TEST_F(DevsimLab, DeviceKeepsTheOrderConnectEraseWrite)
 {
-    Start({Device("10.77.0.10")});
+    ASSERT_NO_FATAL_FAILURE(Start({Device("10.77.0.10")}));
     const std::string at = "10.77.0.10";
     const Bytes image = Image(256, 1);
     const struct {
@@ -132,7 +136,7 @@ TEST_F(DevsimLab, FaultsOnDemand)
     add("10.77.0.14", [](Faults& f) { f.loss[OP_FINISH_ACK] = 1; });
     add("10.77.0.15", [](Faults& f) { f.rebootMs = -1; });
     add("10.77.0.16", [](Faults& f) { f.wrongPlatform = 0x0999; });
-    Start(devices);
+    ASSERT_NO_FATAL_FAILURE(Start(devices));
     HostClient& c = *m_Client;
     const Bytes image = Image(256, 1);
 
@@ -179,7 +183,8 @@ TEST_F(DevsimLab, SlowEraseDelayAndLossProbability)
     delayed.faults.opcodeDelayMs[OP_CONNECT_ACK] = 300;
     DeviceConfig lossy = Device("10.77.0.12");
     lossy.faults.loss[OP_INFO_REQUEST] = 0.5;
-    Start({slow, delayed, lossy});
+    const std::vector<DeviceConfig> devices{slow, delayed, lossy};
+    ASSERT_NO_FATAL_FAILURE(Start(devices));
     HostClient& c = *m_Client;
 
     c.Ask(Addressed(OP_CONNECT, "10.77.0.10"), "10.77.0.10");

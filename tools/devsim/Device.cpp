@@ -13,7 +13,6 @@ namespace {
 constexpr size_t kNameSize = 18;
 constexpr size_t kFirmwareOffset = 56;
 constexpr size_t kGatewayOffset = 182;
-constexpr size_t kBlockSize = 256;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -50,7 +49,7 @@ int PrefixOf(uint32_t mask)
 
 }  // namespace
 
-Device::Device(const DeviceConfig& config) : m_Config(config) {}
+Device::Device(const DeviceConfig& config, bool strict) : m_Config(config), m_Strict(strict) {}
 
 void Device::Refresh(double nowMs)
 {
@@ -63,6 +62,11 @@ void Device::Refresh(double nowMs)
 void Device::Handle(const Request& r, std::mt19937& random, Outcome& out)
 {
     Refresh(r.nowMs);
+    std::string problem = RequestProblem(r.data);
+    if (!problem.empty()) {
+        out.events.push_back("dropped: " + problem);
+        return;
+    }
     uint16_t opcode = OpcodeOf(r.data);
     if (m_Config.faults.silent.count(CanonicalOpcode(opcode))) {
         out.events.push_back("silent to " + OpcodeName(opcode));
@@ -154,6 +158,7 @@ void Device::OnConnect(const Request& r, std::mt19937& random, Outcome& out)
     if (m_Phase == Phase::Idle) {
         m_ErasedInSession = false;
         m_Writes = 0;
+        m_StrayBlocks = 0;
     }
     if (m_Phase == Phase::Idle || m_Phase == Phase::Connected) m_Phase = Phase::Connected;
     Answer(OP_CONNECT_ACK, MakeHeader(OP_CONNECT_ACK), 0, random, out);
@@ -172,11 +177,33 @@ void Device::OnErase(const Request& r, std::mt19937& random, Outcome& out)
     m_EraseWord = Get32(r.data, 8);
     m_Blocks.clear();
     m_Writes = 0;
+    m_StrayBlocks = 0;
     m_ErasedInSession = true;
     m_Phase = Phase::Erasing;
     m_EraseDoneMs = r.nowMs + m_Config.faults.eraseMs;
     out.events.push_back(Format("erase word %08X, %d ms", m_EraseWord, m_Config.faults.eraseMs));
     Answer(m_Config.eraseAck, MakeHeader(m_Config.eraseAck), m_Config.faults.eraseMs, random, out);
+}
+
+// Whether a write block may be stored; a dropped one gets no acknowledgement.
+bool Device::TakesBlock(const Request& r, uint32_t number, Outcome& out)
+{
+    // Trusting the number would place the data anywhere: 1 MiB ends with block 4097.
+    if (number < kFirstBlock || number > kLastBlock) {
+        ++m_StrayBlocks;
+        out.events.push_back(Format("dropped write of block %u: outside %u..%u", number, kFirstBlock, kLastBlock));
+        return false;
+    }
+    uint16_t length = Get16(r.data, 12);
+    if (m_Strict ? length != kBlockSize : length > kBlockSize) {
+        out.events.push_back(Format("dropped write of block %u: length %u", number, length));
+        return false;
+    }
+    if (m_Strict && std::any_of(r.data.begin() + kBlockPaddingOffset, r.data.end(), [](uint8_t b) { return b != 0; })) {
+        out.events.push_back(Format("dropped write of block %u: padding not zero", number));
+        return false;
+    }
+    return true;
 }
 
 void Device::OnWriteBlock(const Request& r, std::mt19937& random, Outcome& out)
@@ -187,12 +214,9 @@ void Device::OnWriteBlock(const Request& r, std::mt19937& random, Outcome& out)
         return;
     }
     uint32_t number = Get32LittleEndian(r.data, 8);
-    uint16_t length = Get16(r.data, 12);
-    if (length > kBlockSize) {
-        out.events.push_back(Format("ignored write of block %u: length %u", number, length));
-        return;
-    }
-    m_Blocks[number] = Bytes(r.data.begin() + 14, r.data.begin() + 14 + length);
+    if (!TakesBlock(r, number, out)) return;
+    auto data = r.data.begin() + kBlockDataOffset;
+    m_Blocks[number] = Bytes(data, data + Get16(r.data, 12));
     ++m_Writes;
     Answer(m_Config.writeAck, MakeHeader(m_Config.writeAck), 0, random, out);
 }
@@ -202,20 +226,23 @@ FlashRecord Device::Assemble(Bytes* image) const
     FlashRecord record;
     record.eraseWord = m_EraseWord;
     record.writes = m_Writes;
-    uint32_t highest = 1;
+    record.strayBlocks = m_StrayBlocks;
+    // Only blocks 2..4097 are ever stored; the bounds are kept here too, so the image stays within 1 MiB.
+    auto inImage = [](uint32_t number) { return number >= kFirstBlock && number <= kLastBlock; };
+    uint32_t highest = kFirstBlock - 1;
     for (const auto& [number, data] : m_Blocks) {
-        if (number < 2) {
-            ++record.strayBlocks;
-            continue;
-        }
+        if (!inImage(number)) continue;
         ++record.blocks;
         highest = std::max(highest, number);
     }
-    record.size = (highest - 1) * uint32_t(kBlockSize);
-    record.missingBlocks = (highest - 1) - record.blocks;
+    record.size = (highest - (kFirstBlock - 1)) * uint32_t(kBlockSize);
+    record.missingBlocks = (highest - (kFirstBlock - 1)) - record.blocks;
     Bytes assembled(record.size, 0);
-    for (const auto& [number, data] : m_Blocks)
-        if (number >= 2) std::copy(data.begin(), data.end(), assembled.begin() + (number - 2) * kBlockSize);
+    for (const auto& [number, data] : m_Blocks) {
+        if (!inImage(number)) continue;
+        std::copy_n(data.begin(), std::min(data.size(), kBlockSize),
+                    assembled.begin() + (number - kFirstBlock) * kBlockSize);
+    }
     record.crc32 = Crc32(assembled.data(), assembled.size());
     record.imagePlatform = Get16(assembled, 30);
     if (image) *image = std::move(assembled);
@@ -233,7 +260,12 @@ void Device::OnFinish(const Request& r, std::mt19937& random, Outcome& out)
 {
     if (!NamesMe(r, out, "finish")) return;
     if (m_Phase == Phase::Idle) {
-        // A repeated finish after the device is back (its acknowledgement was lost): nothing to do.
+        // No connect before it, e.g. a finish repeated after the device is back (its acknowledgement
+        // was lost): a real device ignores it; the lenient one acknowledges it again.
+        if (m_Strict) {
+            out.events.push_back("ignored finish: not connected");
+            return;
+        }
         Answer(OP_FINISH_ACK, MakeHeader(OP_FINISH_ACK), 0, random, out);
         return;
     }

@@ -15,7 +15,8 @@
 namespace devsim {
 
 // What a device holds after a finish: the blocks written since the erase,
-// assembled from block 2 on (block n at image offset (n - 2) * 256).
+// assembled from block 2 on (block n at image offset (n - 2) * 256), at most
+// 1 MiB (blocks 2 to 4097).
 struct FlashRecord {
     double timeMs = 0;           // when the finish arrived
     uint32_t eraseWord = 0;      // as the erase carried it, first byte in the most significant position
@@ -23,7 +24,7 @@ struct FlashRecord {
     uint32_t size = 0;           // bytes of the assembled image: (highest block - 1) * 256
     uint32_t crc32 = 0;          // CRC-32 of the assembled image (see Crc32.h)
     uint32_t missingBlocks = 0;  // numbers between 2 and the highest never written (zeros in the image)
-    uint32_t strayBlocks = 0;    // blocks numbered below 2 (not part of the image)
+    uint32_t strayBlocks = 0;    // writes dropped for a number below 2 or above 4097 (nothing stored)
     uint32_t writes = 0;         // write datagrams taken, repeats included
     uint16_t imagePlatform = 0;  // image bytes 30-31
     std::string newFirmware;     // reported once the device is back
@@ -39,7 +40,7 @@ enum class Phase { Idle, Connected, Erasing, Erased, Rebooting };
 // A received datagram as one device sees it.
 struct Request {
     const Bytes& data;
-    uint32_t source;     // the sender (host order) and its port: replies go there
+    uint32_t source;     // the sender (host order): replies go there
     uint16_t sourcePort;
     bool unicast;        // sent to this device's own address rather than a broadcast address
     double nowMs;
@@ -61,8 +62,12 @@ struct Outcome {
 
 class Device {
 public:
-    explicit Device(const DeviceConfig& config);
+    // Strict: as real devices are. A finish without a connect before it is ignored, and a write
+    // block must carry length 256 and zeros after its data. Lenient: a finish after the device is
+    // back is acknowledged again, and a write block of length up to 256 is taken whatever follows.
+    explicit Device(const DeviceConfig& config, bool strict = true);
 
+    // Requests that are not well-formed (see RequestProblem) are dropped with an event.
     void Handle(const Request& request, std::mt19937& random, Outcome& out);
 
     // The current configuration: address, serial and MAC change with the commands.
@@ -93,10 +98,12 @@ private:
     void OnSetMacSerial(const Request& r, std::mt19937& random, Outcome& out);
     void OnScreenshot(const Request& r, std::mt19937& random, Outcome& out);
     bool NamesMe(const Request& r, Outcome& out, const char* what) const;
+    bool TakesBlock(const Request& r, uint32_t number, Outcome& out);
     bool MatchesIdentity(const Request& r) const;
     FlashRecord Assemble(Bytes* image) const;
 
     DeviceConfig m_Config;
+    bool m_Strict = true;
     Phase m_Phase = Phase::Idle;
     double m_EraseDoneMs = 0;
     double m_RebootDoneMs = 0;
@@ -106,6 +113,7 @@ private:
     uint32_t m_EraseWord = 0;
     std::map<uint32_t, Bytes> m_Blocks;
     uint32_t m_Writes = 0;
+    uint32_t m_StrayBlocks = 0;
     std::vector<FlashRecord> m_Flashes;
     std::vector<IdentifyRecord> m_Identifies;
 };

@@ -27,11 +27,15 @@ const char kUsage[] =
     "  --count N              N devices from the settings given as flags (address, serial and\n"
     "                         MAC counted up); --address alone gives one device\n"
     "  --netns NAME           enter this network namespace (under /run/netns) first\n"
-    "  --port N               listen on this port (default 6464)\n"
+    "  --port N               listen on this port, and answer to it (default 6464)\n"
     "  --log FILE             write the log there (default: standard output; - too)\n"
     "  --log-level LEVEL      datagrams (default), events or none\n"
     "  --seed N               seed for loss and jitter (default 1)\n"
     "  --duration SECONDS     stop after this long (default: until interrupted)\n"
+    "  --lenient              replies go to the sender's port rather than 6464, a finish repeated\n"
+    "                         after the reboot is acknowledged again, a write block may carry a\n"
+    "                         length below 256 and anything after its data (default: strict, as\n"
+    "                         real devices)\n"
     "  --list                 print the devices and exit\n"
     "\n"
     "Device settings (also the keys of the config file; flags before --config apply to its devices):\n"
@@ -77,6 +81,10 @@ bool Parse(int argc, char** argv, CommandLine& cl)
         }
         if (key == "list") {
             cl.list = true;
+            continue;
+        }
+        if (key == "lenient" && !inlineValue) {
+            cl.options.strict = false;
             continue;
         }
         if (!inlineValue && devsim::DeviceSettings::IsFlag(key)) {
@@ -163,7 +171,8 @@ int main(int argc, char** argv)
     sigaction(SIGALRM, &action, nullptr);
     if (cl.durationSeconds > 0) alarm(unsigned(cl.durationSeconds));
 
-    std::fprintf(stderr, "devsim: %zu devices on port %u\n", cl.options.devices.size(), cl.options.port);
+    std::fprintf(stderr, "devsim: %zu devices on port %u (%s)\n", cl.options.devices.size(), cl.options.port,
+                 cl.options.strict ? "strict" : "lenient");
     if (cl.options.devices.size() <= 50) PrintDevices(cl.options.devices, stderr);
     bool ok = simulator.Run(&error);
     g_Simulator = nullptr;

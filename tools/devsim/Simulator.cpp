@@ -146,7 +146,8 @@ Simulator::Simulator(SimulatorOptions options) : m_Shared(new Shared)
 {
     m_Shared->options = std::move(options);
     m_Shared->random.seed(m_Shared->options.seed);
-    for (const DeviceConfig& config : m_Shared->options.devices) m_Shared->devices.emplace_back(config);
+    for (const DeviceConfig& config : m_Shared->options.devices)
+        m_Shared->devices.emplace_back(config, m_Shared->options.strict);
     m_Shared->interfaceIndex.assign(m_Shared->devices.size(), 0);
     m_Shared->ownsAddress.assign(m_Shared->devices.size(), false);
     m_Shared->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -355,13 +356,8 @@ void Simulator::OnDatagram(const Bytes& data, uint32_t source, uint16_t sourcePo
     entry.data = data;
     Append(std::move(entry));
 
-    if (!HasValidHeader(data)) return Event(destination, "dropped: bad header");
-    uint16_t opcode = OpcodeOf(data);
-    size_t expected = RequestLength(opcode);
-    if (expected == 0) return Event(destination, "dropped: " + OpcodeName(opcode) + " is no request");
-    if (data.size() != expected)
-        return Event(destination, "dropped: " + std::to_string(data.size()) + " bytes, a " + OpcodeName(opcode) +
-                                      " has " + std::to_string(expected));
+    std::string problem = RequestProblem(data);
+    if (!problem.empty()) return Event(destination, "dropped: " + problem);
     std::vector<size_t> targets = Targets(destination, ifindex);
     if (targets.empty()) return Event(destination, "no device here");
     bool unicast = targets.size() == 1 && m_Shared->devices[targets[0]].Config().address == destination;
@@ -378,8 +374,9 @@ void Simulator::Deliver(size_t index, const Bytes& data, uint32_t source, uint16
     Outcome out;
     device.Handle(Request{data, source, sourcePort, unicast, now}, s.random, out);
     for (const std::string& text : out.events) Event(from, text);
+    uint16_t replyPort = s.options.strict ? s.options.port : sourcePort;
     for (Reply& reply : out.replies)
-        s.queue.push(Scheduled{now + reply.delayMs, s.sequence++, from, source, sourcePort, std::move(reply.data)});
+        s.queue.push(Scheduled{now + reply.delayMs, s.sequence++, from, source, replyPort, std::move(reply.data)});
     if (out.moved) ApplyMove(index, out.movedFrom, fromPrefix);
 }
 

@@ -3,7 +3,9 @@
 // broadcasts) and learns from IP_PKTINFO where each datagram was sent: to
 // 255.255.255.255 (every device on that interface answers), to a directed
 // broadcast address (the devices of that subnet) or to one device's address.
-// Each device answers from its own address to the sender's address and port.
+// Each device answers from its own address to the sender's address, at the
+// protocol's port as real devices do (strict, the default), or at the
+// sender's port (lenient).
 //
 // Use it in-process from a test (Start: a thread of its own that enters the
 // device namespace, the test thread stays where it is) or from the command
@@ -40,6 +42,11 @@ struct SimulatorOptions {
     FILE* logStream = nullptr;            // and write them here too (not owned)
     LogLevel streamLevel = LogLevel::Datagrams;
     uint32_t seed = 1;                    // for loss and jitter
+    // As real devices: replies go to the sender's address at `port` (6464), whatever port the
+    // request came from; a finish without a connect before it is ignored; a write block must carry
+    // length 256 and zeros after its data. False (lenient): replies go to the sender's port, a
+    // repeated finish is acknowledged again, a shorter block length is taken.
+    bool strict = true;
 };
 
 class Simulator {

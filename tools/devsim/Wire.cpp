@@ -47,6 +47,17 @@ size_t RequestLength(uint16_t opcode)
     return 0;
 }
 
+std::string RequestProblem(const Bytes& data)
+{
+    if (!HasValidHeader(data)) return "bad header";
+    uint16_t opcode = OpcodeOf(data);
+    size_t expected = RequestLength(opcode);
+    if (expected == 0) return OpcodeName(opcode) + " is no request";
+    if (data.size() != expected)
+        return std::to_string(data.size()) + " bytes, a " + OpcodeName(opcode) + " has " + std::to_string(expected);
+    return std::string();
+}
+
 uint16_t Get16(const Bytes& data, size_t offset)
 {
     return uint16_t(ByteAt(data, offset) << 8 | ByteAt(data, offset + 1));

@@ -41,6 +41,19 @@ enum Opcode : uint16_t {
 
 // Exact lengths of the requests a device accepts; 0 for an opcode that is no request.
 size_t RequestLength(uint16_t opcode);
+// Why a datagram is no request a device takes (bad header, no request opcode, wrong length);
+// empty when it is one.
+std::string RequestProblem(const Bytes& data);
+
+// A write block: block number (little-endian) at 8, data length at 12, 256 data bytes from 14
+// and 256 bytes of padding (zeros) from 270. Block 2 holds image offset 0; a device holds 1 MiB,
+// so the last block it takes is 4097.
+constexpr size_t kBlockSize = 256;
+constexpr size_t kBlockDataOffset = 14;
+constexpr size_t kBlockPaddingOffset = kBlockDataOffset + kBlockSize;
+constexpr uint32_t kFirstBlock = 2;
+constexpr size_t kImageCapacity = 1024 * 1024;
+constexpr uint32_t kLastBlock = kFirstBlock + uint32_t(kImageCapacity / kBlockSize) - 1;
 
 // Reads beyond the end give zero bytes.
 uint16_t Get16(const Bytes& data, size_t offset);
