@@ -55,8 +55,9 @@ void bxBoolProperty::SaveToXml(wxXmlNode* element)
 
 bool bxBoolProperty::SetValueFromGrid(wxPGProperty* item, bxProperty*)
 {
-    if (item)
-        m_Value = item->GetValueAsString(0) == "True";
+    // The item's value, not its text: the toolkit translates "True".
+    if (item && !item->IsValueUnspecified())
+        m_Value = bxVariantInteger(item->GetValue()) != 0;
     return false;
 }
 

@@ -17,8 +17,9 @@ public:
     const wxColour& GetValue() const { return m_Colour; }
     // Stores the colour; marks the property changed when it differs.
     void SetValue(const wxColour& colour);
-    // An integer variant is 0xRRGGBB (opaque); a text is read as a colour
-    // text, and one with fewer than three numbers leaves the colour alone.
+    // An integer variant is 0xRRGGBB (opaque), a colour variant (as
+    // GetVariant gives) the colour; a text is read as a colour text, and one
+    // with fewer than three numbers leaves the colour alone.
     void SetValue(const wxVariant& value) override;
 
     static wxString FormatColour(const wxColour& colour);
