@@ -173,9 +173,10 @@ bool bxColorProperty::WriteBinary(bxValueRecordWriter& writer)
     return writer.WriteInteger(GetIndex(), static_cast<int32_t>(Rgb(m_Colour)));
 }
 
-void bxColorProperty::ReadBinary(const uint8_t* payload, size_t length)
+bool bxColorProperty::ReadBinary(const uint8_t* payload, size_t length)
 {
     SetValue(FromRgb(static_cast<uint32_t>(bxValueRecordReader::ReadInteger(payload, length))));
+    return true;
 }
 
 bool bxColorProperty::EqualsBinary(const uint8_t* payload, size_t length)

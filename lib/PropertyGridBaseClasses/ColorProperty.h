@@ -38,7 +38,7 @@ public:
     using bxProperty::GetRawValue;
     wxVariant GetVariant() const override;
     bool WriteBinary(bxValueRecordWriter& writer) override;
-    void ReadBinary(const uint8_t* payload, size_t length) override;
+    bool ReadBinary(const uint8_t* payload, size_t length) override;
     bool EqualsBinary(const uint8_t* payload, size_t length) override;
 
 private:
