@@ -334,7 +334,10 @@ void bxFilterList::OnPoolCleared()
     for (bxObjectWithProperties* object : m_Listened)
         object->RemoveEventHandler(this);
     m_Listened.clear();
-    m_Removed.DeleteAll(m_Pool);
+    // The objects taken out with "Remove" share the fate of the pool's own:
+    // a clear that keeps its objects keeps these too.
+    if (m_Pool->IsClearDeletingObjects())
+        m_Removed.DeleteAll(m_Pool);
 }
 
 void bxFilterList::OnObjectDestroyed(wxCommandEvent& event)

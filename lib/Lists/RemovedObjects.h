@@ -2,8 +2,9 @@
 // pool no longer owns them and nobody else does, yet other parts of the
 // program may still point at them for a while (an update in progress, for
 // example), so they are not deleted at once: they are deleted when the
-// pool is next cleared or when the list goes. An object that is put back
-// into the pool, or destroyed by someone else, is let go.
+// list goes, or when the pool is next cleared with its objects deleted (a
+// clear that keeps the pool's objects keeps these as well). An object that
+// is put back into the pool, or destroyed by someone else, is let go.
 #pragma once
 
 #include <wx/event.h>

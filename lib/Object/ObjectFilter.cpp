@@ -38,9 +38,11 @@ wxArrayString bxObjectFilter::Split(const wxString& text, wxUniChar separator)
         wxString part = at == wxNOT_FOUND ? rest : rest.Left(at);
         rest = at == wxNOT_FOUND ? wxString() : rest.Mid(at + 1);
         if (part.EndsWith("\\")) {
-            // An escaped separator stays in the text as the character typed.
+            // An escaped separator joins its neighbours with a "+", whichever
+            // separator is split: a\,b is one term with the alternatives a
+            // and b, x\+y one condition that searches for x+y.
             part.RemoveLast();
-            carry += part + separator;
+            carry += part + '+';
         } else {
             parts.push_back((carry + part).Strip(wxString::both));
             carry.clear();
@@ -188,9 +190,16 @@ void bxObjectFilter::FilterInto(bxObjectWithPropertiesPool* list, const wxString
 {
     if (!m_Objects || !list)
         return;
-    // Each object is judged by every term before it is listed: no entry is
-    // made only to be taken out again.
     const std::vector<Term> terms = PrepareFilter(filter);
+    // The entries the list held before are filtered too...
+    for (bxObjectWithPropertiesPool::Node* node = list->GetFirst(); node;) {
+        bxObjectWithPropertiesPool::Node* next = node->GetNext();
+        if (!PassesAll(terms, node->GetData()))
+            list->DeleteNode(node);
+        node = next;
+    }
+    // ...and each object is judged by every term before it is listed: no
+    // entry is made only to be taken out again.
     for (bxObjectWithProperties* object : *m_Objects)
         if (PassesAll(terms, object))
             list->Append(object);

@@ -1,11 +1,12 @@
 // Evaluates the filter text that the user types above a list against the
 // objects of a pool. The language: terms separated by "," must all hold;
 // conditions inside a term separated by "+" are alternatives (at most ten
-// per term); a backslash before a separator keeps it in the text. A
-// condition is name=value (contains, ignoring case), name==value (equals),
-// name!=value (differs), name<value and name>value (numbers), or a bare text
-// that some column must contain. A name is a property label or, ignoring
-// case, the title of a registered column.
+// per term); a backslash before either separator makes it a "+", so a\,b
+// holds for a or for b and x\+y searches for x+y. A condition is name=value
+// (contains, ignoring case), name==value (equals), name!=value (differs),
+// name<value and name>value (numbers), or a bare text that some column must
+// contain. A name is a property label or, ignoring case, the title of a
+// registered column.
 #pragma once
 
 #include "PropertyGridBaseClasses/ObjectWithProperties.h"
@@ -48,7 +49,8 @@ public:
 
     // The objects that pass the filter, in order, in the filter's own result list.
     bxObjectWithPropertiesPool* Filter(const wxString& filter);
-    // Appends the objects that pass the filter to the list, in order.
+    // Takes out of the list the entries that fail the filter, then appends
+    // the objects that pass, in order.
     void FilterInto(bxObjectWithPropertiesPool* list, const wxString& filter);
     // The first object that passes, or null.
     bxObjectWithProperties* FirstMatch(const wxString& filter);
@@ -56,7 +58,7 @@ public:
     bool Passes(const bxObjectWithProperties* object, const wxString& filter);
 
     // Splits at the separator: every part trimmed, a part ending in a
-    // backslash joined with the next one by the separator itself.
+    // backslash joined with the next one by a "+".
     static wxArrayString Split(const wxString& text, wxUniChar separator);
     // Parses one term into the conditions; returns their number.
     int ParseTerm(const wxString& term);

@@ -148,8 +148,14 @@ void bxPool::Clear(bool notify, bool deleteObjects, bool deselect)
         if (deleteObjects && node && !Contains(object))
             delete object;
     }
-    if (notify)
+    if (notify) {
+        // A listener may clear the pool again: the outer clear's answer is
+        // restored afterwards.
+        const bool outer = m_ClearDeletesObjects;
+        m_ClearDeletesObjects = deleteObjects;
         SendEvent(bxEVT_POOL, nullptr, bxPOOL_CLEARED, wxString());
+        m_ClearDeletesObjects = outer;
+    }
 }
 
 void bxPool::RemoveFirst()

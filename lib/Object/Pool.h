@@ -48,6 +48,10 @@ public:
     // Empties the pool, first deselecting each object when asked, deleting
     // them when asked; one bxPOOL_CLEARED afterwards when notifying.
     virtual void Clear(bool notify = true, bool deleteObjects = false, bool deselect = false);
+    // True while the bxPOOL_CLEARED of a Clear that deleted its objects is
+    // being sent: a listener that keeps objects of its own for the pool's
+    // owner lets them go with the pool's objects, and keeps them otherwise.
+    bool IsClearDeletingObjects() const { return m_ClearDeletesObjects; }
     void RemoveFirst();
     void RemoveLast();
 
@@ -118,4 +122,5 @@ private:
     // How many entries beyond the first an object has (kept duplicates are
     // rare: only those objects are listed here).
     bxPointerIndex<uint32_t> m_FurtherEntries;
+    bool m_ClearDeletesObjects = false;
 };

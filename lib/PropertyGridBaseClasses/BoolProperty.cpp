@@ -55,8 +55,9 @@ void bxBoolProperty::SaveToXml(wxXmlNode* element)
 
 bool bxBoolProperty::SetValueFromGrid(wxPGProperty* item, bxProperty*)
 {
-    if (item)
-        m_Value = item->GetValueAsString(0) == "True";
+    // The item's value, not its text: the toolkit translates "True".
+    if (item && !item->IsValueUnspecified())
+        m_Value = bxVariantInteger(item->GetValue()) != 0;
     return false;
 }
 
@@ -96,9 +97,10 @@ double bxBoolProperty::GetDouble() const { return m_Value ? 1.0 : 0.0; }
 
 bool bxBoolProperty::WriteBinary(bxValueRecordWriter& writer) { return writer.WriteInteger(GetIndex(), m_Value ? 1 : 0); }
 
-void bxBoolProperty::ReadBinary(const uint8_t* payload, size_t length)
+bool bxBoolProperty::ReadBinary(const uint8_t* payload, size_t length)
 {
     SetValue(bxValueRecordReader::ReadInteger(payload, length) > 0);
+    return true;
 }
 
 bool bxBoolProperty::EqualsBinary(const uint8_t* payload, size_t length)

@@ -31,6 +31,25 @@ bool SameRgba(const wxColour& a, const wxColour& b)
     return a.Red() == b.Red() && a.Green() == b.Green() && a.Blue() == b.Blue() && a.Alpha() == b.Alpha();
 }
 
+// The colour of a variant that holds one, as grid items and GetVariant
+// give it; false for any other variant.
+bool ColourOf(const wxVariant& value, wxColour* colour)
+{
+    if (value.IsNull())
+        return false;
+    if (value.GetType() == "wxColourPropertyValue") {
+        wxColourPropertyValue shown;
+        shown << value;
+        *colour = shown.m_colour;
+        return true;
+    }
+    if (value.GetType() == "wxColour") {
+        *colour << value;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bxColorProperty::bxColorProperty() { Init(nullptr, wxString(), wxPG_LABEL, 0); }
@@ -99,7 +118,7 @@ void bxColorProperty::SetValue(const wxVariant& value)
         return;
     }
     wxColour parsed;
-    if (ParseColour(bxVariantText(value), &parsed))
+    if (ColourOf(value, &parsed) || ParseColour(bxVariantText(value), &parsed))
         SetValue(parsed);
 }
 
@@ -119,14 +138,7 @@ bool bxColorProperty::SetValueFromGrid(wxPGProperty* item, bxProperty*)
 {
     if (!item)
         return false;
-    const wxVariant value = item->GetValue();
-    if (value.GetType() == "wxColourPropertyValue") {
-        wxColourPropertyValue shown;
-        shown << value;
-        m_Colour = shown.m_colour;
-    } else if (value.GetType() == "wxColour") {
-        m_Colour << value;
-    }
+    ColourOf(item->GetValue(), &m_Colour);
     return false;
 }
 
@@ -147,16 +159,24 @@ void bxColorProperty::MergeIntoGrid(wxPGProperty* item)
 wxString bxColorProperty::GetValueAsString(int) const { return FormatColour(m_Colour); }
 int bxColorProperty::Compare(bxProperty*) { return 0; }
 int32_t bxColorProperty::GetRawValue() const { return static_cast<int32_t>(Rgb(m_Colour)); }
-wxVariant bxColorProperty::GetVariant() const { return wxVariant(); }
+// The colour itself: the grid shows it after a change from elsewhere (a
+// null variant would show the item as unspecified).
+wxVariant bxColorProperty::GetVariant() const
+{
+    wxVariant variant;
+    variant << m_Colour;
+    return variant;
+}
 
 bool bxColorProperty::WriteBinary(bxValueRecordWriter& writer)
 {
     return writer.WriteInteger(GetIndex(), static_cast<int32_t>(Rgb(m_Colour)));
 }
 
-void bxColorProperty::ReadBinary(const uint8_t* payload, size_t length)
+bool bxColorProperty::ReadBinary(const uint8_t* payload, size_t length)
 {
     SetValue(FromRgb(static_cast<uint32_t>(bxValueRecordReader::ReadInteger(payload, length))));
+    return true;
 }
 
 bool bxColorProperty::EqualsBinary(const uint8_t* payload, size_t length)

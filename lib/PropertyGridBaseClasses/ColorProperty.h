@@ -17,8 +17,9 @@ public:
     const wxColour& GetValue() const { return m_Colour; }
     // Stores the colour; marks the property changed when it differs.
     void SetValue(const wxColour& colour);
-    // An integer variant is 0xRRGGBB (opaque); a text is read as a colour
-    // text, and one with fewer than three numbers leaves the colour alone.
+    // An integer variant is 0xRRGGBB (opaque), a colour variant (as
+    // GetVariant gives) the colour; a text is read as a colour text, and one
+    // with fewer than three numbers leaves the colour alone.
     void SetValue(const wxVariant& value) override;
 
     static wxString FormatColour(const wxColour& colour);
@@ -37,7 +38,7 @@ public:
     using bxProperty::GetRawValue;
     wxVariant GetVariant() const override;
     bool WriteBinary(bxValueRecordWriter& writer) override;
-    void ReadBinary(const uint8_t* payload, size_t length) override;
+    bool ReadBinary(const uint8_t* payload, size_t length) override;
     bool EqualsBinary(const uint8_t* payload, size_t length) override;
 
 private:

@@ -144,41 +144,40 @@ void bxEditEnumProperty::SetValue(const wxVariant& value)
     MarkChangedSince(before);
 }
 
-void bxEditEnumProperty::SetNumber(int number)
+bool bxEditEnumProperty::SetNumber(int number)
 {
     if (number < m_Minimum || number > m_Maximum) {
         Refuse(_("Please fill in a value between %d and %d"), m_Minimum, m_Maximum);
-        return;
+        return false;
     }
     const int choice = FindChoice(number);
     MarkChangedIf(number != m_Value || choice != m_Index);
     m_Index = choice;
     m_Value = number;
     m_Text = choice < 0 ? wxString::Format("%d", number) : m_Choices.GetLabel(static_cast<unsigned>(choice));
+    return true;
 }
 
-void bxEditEnumProperty::SetText(const wxString& text)
+bool bxEditEnumProperty::SetText(const wxString& text)
 {
     // A choice's own label selects it (the text record of a listed choice
     // holds its label, which need not be a number).
     const int labelled = FindLabel(text);
-    if (m_NumericText && labelled >= 0) {
-        SetNumber(m_Choices.GetValue(static_cast<unsigned>(labelled)));
-        return;
-    }
+    if (m_NumericText && labelled >= 0)
+        return SetNumber(m_Choices.GetValue(static_cast<unsigned>(labelled)));
     if (m_NumericText) {
         const int64_t number = bxReadLeadingInteger(text);
         if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
             Refuse(_("Please fill in a value between %d and %d"), m_Minimum, m_Maximum);
-            return;
+            return false;
         }
-        SetNumber(static_cast<int>(number));
-        return;
+        return SetNumber(static_cast<int>(number));
     }
     const State before{m_Value, m_Index, m_Text};
     m_Text = text;
     m_Index = FindLabel(text);
     MarkChangedSince(before);
+    return true;
 }
 
 wxPGProperty* bxEditEnumProperty::AddPropertyToPropertyGrid(wxPropertyGrid* grid)
@@ -250,12 +249,11 @@ bool bxEditEnumProperty::WriteBinary(bxValueRecordWriter& writer)
     return m_NumericRecord ? writer.WriteInteger(GetIndex(), m_Value) : writer.WriteText(GetIndex(), m_Text);
 }
 
-void bxEditEnumProperty::ReadBinary(const uint8_t* payload, size_t length)
+bool bxEditEnumProperty::ReadBinary(const uint8_t* payload, size_t length)
 {
     if (m_NumericRecord)
-        SetNumber(bxValueRecordReader::ReadInteger(payload, length));
-    else
-        SetText(bxValueRecordReader::ReadText(payload, length));
+        return SetNumber(bxValueRecordReader::ReadInteger(payload, length));
+    return SetText(bxValueRecordReader::ReadText(payload, length));
 }
 
 bool bxEditEnumProperty::EqualsBinary(const uint8_t* payload, size_t length)

@@ -29,11 +29,12 @@ public:
     // the range becomes a free value; a number outside the range is refused
     // with a message; a text that is no number changes nothing.
     void SetValue(const wxVariant& value) override;
-    // A number within the range (refused with a message otherwise).
-    void SetNumber(int number);
+    // A number within the range (refused with a message otherwise: false).
+    bool SetNumber(int number);
     // A choice's label selects that choice. Otherwise, with numeric text:
-    // the number the text starts with; without: the text itself as a free text.
-    void SetText(const wxString& text);
+    // the number the text starts with; without: the text itself as a free
+    // text. False when a number was refused.
+    bool SetText(const wxString& text);
     // The index of the first choice with the value, or -1.
     int FindChoice(int value) const;
     void SetRange(int minimum, int maximum);
@@ -55,7 +56,7 @@ public:
     bool IsNumeric() const override;
     double GetDouble() const override;
     bool WriteBinary(bxValueRecordWriter& writer) override;
-    void ReadBinary(const uint8_t* payload, size_t length) override;
+    bool ReadBinary(const uint8_t* payload, size_t length) override;
     bool EqualsBinary(const uint8_t* payload, size_t length) override;
 
 private:

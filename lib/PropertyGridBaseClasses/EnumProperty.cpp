@@ -136,9 +136,10 @@ double bxEnumProperty::GetDouble() const { return m_Value; }
 
 bool bxEnumProperty::WriteBinary(bxValueRecordWriter& writer) { return writer.WriteInteger(GetIndex(), m_Value); }
 
-void bxEnumProperty::ReadBinary(const uint8_t* payload, size_t length)
+bool bxEnumProperty::ReadBinary(const uint8_t* payload, size_t length)
 {
     SetValue(static_cast<int>(bxValueRecordReader::ReadInteger(payload, length)));
+    return true;
 }
 
 bool bxEnumProperty::EqualsBinary(const uint8_t* payload, size_t length)

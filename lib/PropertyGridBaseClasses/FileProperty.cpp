@@ -72,7 +72,8 @@ bool bxFileProperty::SetValueFromGrid(wxPGProperty* item, bxProperty*)
     return false;
 }
 
-void bxFileProperty::ReadBinary(const uint8_t* payload, size_t length)
+bool bxFileProperty::ReadBinary(const uint8_t* payload, size_t length)
 {
     SetValue(bxValueRecordReader::ReadText(payload, length));
+    return true;
 }

@@ -31,7 +31,7 @@ public:
     wxPGProperty* AddPropertyToPropertyGrid(wxPropertyGrid* grid) override;
     void SaveToXml(wxXmlNode* element) override;
     bool SetValueFromGrid(wxPGProperty* item, bxProperty* previous) override;
-    void ReadBinary(const uint8_t* payload, size_t length) override;
+    bool ReadBinary(const uint8_t* payload, size_t length) override;
 
 private:
     wxFileName m_FileName;

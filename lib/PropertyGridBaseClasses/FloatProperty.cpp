@@ -38,15 +38,10 @@ bxFloatProperty& bxFloatProperty::operator=(const bxFloatProperty& other)
     return *this;
 }
 
-void bxFloatProperty::SetValue(float value)
-{
-    MarkChangedIf(value != m_Value);
-    m_Value = value;
-}
-
 namespace {
 
-// A number that a float cannot hold (or no number) reads as nothing.
+// The number as a float; false for what a float cannot hold: infinity,
+// not-a-number, or a finite number beyond the float's range.
 bool ToFiniteFloat(double number, float* value)
 {
     const float narrowed = static_cast<float>(number);
@@ -56,13 +51,35 @@ bool ToFiniteFloat(double number, float* value)
     return true;
 }
 
+// A text that names infinity or not-a-number ("inf", "-Infinity", "NaN"):
+// no decimal number, yet not a text that may read as 0 either.
+bool NamesNonFiniteNumber(const wxString& text)
+{
+    wxString word = text.Strip(wxString::both).Lower();
+    if (word.StartsWith("-") || word.StartsWith("+"))
+        word.Remove(0, 1);
+    return word == "inf" || word == "infinity" || word == "nan" || (word.StartsWith("nan(") && word.EndsWith(")"));
+}
+
 }  // namespace
 
-void bxFloatProperty::SetValue(const wxVariant& value)
+bool bxFloatProperty::SetValue(float value)
 {
-    float number = 0.0f;
-    ToFiniteFloat(bxVariantDouble(value), &number);
-    SetValue(number);
+    if (!std::isfinite(value))
+        return false;
+    MarkChangedIf(value != m_Value);
+    m_Value = value;
+    return true;
+}
+
+bool bxFloatProperty::SetValueChecked(const wxVariant& value)
+{
+    bool isNumber = false;
+    const double number = bxVariantDouble(value, &isNumber);
+    if (!isNumber)
+        return !(bxVariantIsText(value) && NamesNonFiniteNumber(value.GetString())) && SetValue(0.0f);
+    float narrowed = 0.0f;
+    return ToFiniteFloat(number, &narrowed) && SetValue(narrowed);
 }
 
 wxPGProperty* bxFloatProperty::AddPropertyToPropertyGrid(wxPropertyGrid* grid)
@@ -74,12 +91,24 @@ wxPGProperty* bxFloatProperty::AddPropertyToPropertyGrid(wxPropertyGrid* grid)
 
 void bxFloatProperty::SaveToXml(wxXmlNode* element) { element->AddAttribute(GetXmlAttributeName(), SixDecimals(m_Value)); }
 
+bool bxFloatProperty::ReadXmlAttribute(wxXmlNode* element)
+{
+    if (!element)
+        return false;
+    const wxString text = element->GetAttribute(GetXmlAttributeName(), wxString());
+    return SetValueChecked(wxVariant(text)) && !text.empty();
+}
+
 bool bxFloatProperty::SetValueFromGrid(wxPGProperty* item, bxProperty*)
 {
     if (!item)
         return false;
-    const double entered = bxVariantDouble(item->GetValue());
-    m_Value = static_cast<float>(entered);
+    bool isNumber = false;
+    const double entered = bxVariantDouble(item->GetValue(), &isNumber);
+    float value = 0.0f;
+    if (!isNumber || !ToFiniteFloat(entered, &value))
+        return true;  // refused: the item goes back to the value kept
+    m_Value = value;
     return static_cast<double>(m_Value) != entered;
 }
 
@@ -117,12 +146,12 @@ double bxFloatProperty::GetDouble() const { return m_Value; }
 
 bool bxFloatProperty::WriteBinary(bxValueRecordWriter& writer) { return writer.WriteText(GetIndex(), SixDecimals(m_Value)); }
 
-void bxFloatProperty::ReadBinary(const uint8_t* payload, size_t length)
+bool bxFloatProperty::ReadBinary(const uint8_t* payload, size_t length)
 {
     double number = 0;
     float value = 0.0f;
-    if (bxReadDecimalDouble(bxValueRecordReader::ReadText(payload, length), &number) && ToFiniteFloat(number, &value))
-        SetValue(value);
+    return bxReadDecimalDouble(bxValueRecordReader::ReadText(payload, length), &number) &&
+           ToFiniteFloat(number, &value) && SetValue(value);
 }
 
 bool bxFloatProperty::EqualsBinary(const uint8_t* payload, size_t length)

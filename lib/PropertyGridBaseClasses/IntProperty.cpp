@@ -120,9 +120,10 @@ double bxIntProperty::GetDouble() const { return m_Value; }
 
 bool bxIntProperty::WriteBinary(bxValueRecordWriter& writer) { return writer.WriteInteger(GetIndex(), m_Value); }
 
-void bxIntProperty::ReadBinary(const uint8_t* payload, size_t length)
+bool bxIntProperty::ReadBinary(const uint8_t* payload, size_t length)
 {
     SetValue(bxValueRecordReader::ReadInteger(payload, length));
+    return true;
 }
 
 bool bxIntProperty::EqualsBinary(const uint8_t* payload, size_t length)

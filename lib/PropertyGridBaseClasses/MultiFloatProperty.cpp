@@ -29,11 +29,11 @@ float bxMultiFloatProperty::GetValue(int index) const
     return m_Values[static_cast<size_t>(index)];
 }
 
-void bxMultiFloatProperty::SetValue(float value, int index)
+bool bxMultiFloatProperty::SetValue(float value, int index)
 {
-    wxCHECK_RET(GetChildrenCount()>(int)index, "no child with this index");
-    wxCHECK_RET(index >= 0, "no child with a negative index");
-    StoreNumber(index, value, true);
+    wxCHECK_MSG(GetChildrenCount()>(int)index, false, "no child with this index");
+    wxCHECK_MSG(index >= 0, false, "no child with a negative index");
+    return StoreNumber(index, value, true);
 }
 
 bxUndoValue* bxMultiFloatProperty::CreateUndoValue() { return new bxUndoValueOf<std::vector<float>>(m_Values); }

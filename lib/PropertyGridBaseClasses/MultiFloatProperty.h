@@ -17,8 +17,9 @@ public:
     using bxProperty::Init;
 
     float GetValue(int index) const;
-    // Marks the property changed when the value differs.
-    void SetValue(float value, int index);
+    // Marks the property changed when the value differs; false (value kept)
+    // for infinity or not-a-number.
+    bool SetValue(float value, int index);
     using bxMultiNumberProperty::SetValue;
 
     bxUndoValue* CreateUndoValue() override;

@@ -38,13 +38,12 @@ wxVariant bxMultiNumberProperty::GetVariant() const { return wxVariant(GetSummar
 
 int bxMultiNumberProperty::Compare(bxProperty*) { return 0; }
 
-void bxMultiNumberProperty::SetValue(const wxVariant& value, int index)
+bool bxMultiNumberProperty::SetValue(const wxVariant& value, int index)
 {
-    wxCHECK_RET(index >= 0 && index < GetChildrenCount(), "no child with this index");
+    wxCHECK_MSG(index >= 0 && index < GetChildrenCount(), false, "no child with this index");
     bool isNumber = false;
     const double number = bxVariantDouble(value, &isNumber);
-    if (isNumber)
-        StoreNumber(index, number, true);
+    return isNumber && StoreNumber(index, number, true);
 }
 
 void bxMultiNumberProperty::CopyValueFrom(bxProperty* other)
@@ -80,22 +79,32 @@ bool bxMultiNumberProperty::SetValueFromGrid(wxPGProperty* item, bxProperty*)
     if (item->GetChildCount() > 0) {
         // The parent row: one comma-separated part per child, "*" keeps one.
         const wxArrayString parts = wxSplit(item->GetValueAsString(0), ',', '\0');
+        bool refused = false;
         for (int i = 0; i < GetChildrenCount() && i < static_cast<int>(parts.size()); ++i) {
             const wxString part = wxString(parts[i]).Strip(wxString::both);
-            double number = 0;
-            if (part == "*" || !bxReadStartStep(part, GetRunningNumber(), &number) ||
-                !StoreNumber(i, number, false))
+            if (part == "*")
                 continue;
+            double number = 0;
+            if (!bxReadStartStep(part, GetRunningNumber(), &number) || !StoreNumber(i, number, false)) {
+                refused = true;
+                continue;
+            }
             if (wxPGProperty* row = item->GetPropertyByName(GetChildName(i)))
                 row->SetValue(wxVariant(GetRowText(i)));
         }
+        // The row shows what the children hold, not the refused entry.
+        if (refused)
+            item->SetValue(wxVariant(GetSummaryText()));
         return false;
     }
     const int child = ChildPosition(item);
+    if (child < 0)
+        return false;
     double number = 0;
-    if (child >= 0 && bxReadStartStep(item->GetValueAsString(0), GetRunningNumber(), &number) &&
-        StoreNumber(child, number, false))
+    if (bxReadStartStep(item->GetValueAsString(0), GetRunningNumber(), &number) && StoreNumber(child, number, false))
         item->GetParent()->SetValue(wxVariant(GetSummaryText()));
+    else
+        item->SetValue(wxVariant(GetRowText(child)));  // refused: the row shows the value kept
     return false;
 }
 
@@ -135,9 +144,8 @@ bool bxMultiNumberProperty::ReadXmlAttribute(wxXmlNode* element)
         wxString text;
         if (!own->GetAttribute(ChildAttributeName(i), &text))
             continue;
-        if (text.empty())
+        if (!SetValue(wxVariant(text), i) || text.empty())
             complete = false;
-        SetValue(wxVariant(text), i);
     }
     return complete;
 }
@@ -153,16 +161,20 @@ bool bxMultiNumberProperty::WriteBinary(bxValueRecordWriter& writer)
     return writer.EndList() && complete;
 }
 
-void bxMultiNumberProperty::ReadBinary(const uint8_t* payload, size_t length)
+bool bxMultiNumberProperty::ReadBinary(const uint8_t* payload, size_t length)
 {
     bxValueRecordReader reader(payload, length);
     bxValueRecord record;
+    bool taken = true;
     while (reader.Next(record)) {
+        if (record.index < 1 || record.index > GetChildrenCount())
+            continue;  // no such child: skipped
         double number = 0;
-        if (record.index >= 1 && record.index <= GetChildrenCount() &&
-            ReadChildRecord(record.payload, record.length, &number))
-            StoreNumber(static_cast<int>(record.index - 1), number, true);
+        if (!ReadChildRecord(record.payload, record.length, &number) ||
+            !StoreNumber(static_cast<int>(record.index - 1), number, true))
+            taken = false;
     }
+    return taken;
 }
 
 bool bxMultiNumberProperty::EqualsBinary(const uint8_t* payload, size_t length)

@@ -13,14 +13,19 @@ public:
     const wxString& GetElementName() const { return m_ElementName; }
     void SetElementName(const wxString& name) { m_ElementName = name; }
 
-    // One child from a variant's number; a text that holds no number leaves
-    // the child alone. Marks the property changed when the value differs.
-    void SetValue(const wxVariant& value, int index) override;
+    // One child from a variant's number; a text that holds no number, or a
+    // number the child's type cannot hold, leaves the child alone (false).
+    // Marks the property changed when the value differs.
+    bool SetValue(const wxVariant& value, int index) override;
     using bxMultiProperty::SetValue;
 
     wxPGProperty* AddPropertyToPropertyGrid(wxPropertyGrid* grid) override;
     void SaveToXml(wxXmlNode* element) override;
+    // False when the child element is missing, or an attribute present in it
+    // is empty or holds a value that was refused.
     bool ReadXmlAttribute(wxXmlNode* element) override;
+    // An entry that is refused leaves its child alone, and the rows show
+    // again what the children hold.
     bool SetValueFromGrid(wxPGProperty* item, bxProperty* previous) override;
     void MergeIntoGrid(wxPGProperty* item) override;
     wxString GetValueAsString(int argFlags) const override;
@@ -29,7 +34,8 @@ public:
     // Takes the values of another property of the same type and children.
     void CopyValueFrom(bxProperty* other) override;
     bool WriteBinary(bxValueRecordWriter& writer) override;
-    void ReadBinary(const uint8_t* payload, size_t length) override;
+    // False when a child's record was refused (that child keeps its value).
+    bool ReadBinary(const uint8_t* payload, size_t length) override;
     bool EqualsBinary(const uint8_t* payload, size_t length) override;
 
 protected:

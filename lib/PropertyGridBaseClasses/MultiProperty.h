@@ -25,8 +25,9 @@ public:
     // index each of them stands for.
     virtual void SetIdLists(const wxArrayInt& changeNumbers, const wxArrayInt& childIndices);
     virtual void AddIdPair(int changeNumber, int childIndex);
-    // Stores one child's value (the universe ignores the index).
-    virtual void SetValue(const wxVariant& value, int index) = 0;
+    // Stores one child's value (the universe ignores the index); false when
+    // the value was refused and the child kept its own.
+    virtual bool SetValue(const wxVariant& value, int index) = 0;
 
     // The first child, for callers that know no child index.
     void SetValue(const wxVariant& value) override;

@@ -372,11 +372,12 @@ std::vector<uint8_t> bxObjectWithProperties::SaveToBinary(bxBinaryMode mode, con
     return writer.GetBytes();
 }
 
-void bxObjectWithProperties::ReadCategory(bxPropertyList::Node* categoryNode, const uint8_t* payload,
+bool bxObjectWithProperties::ReadCategory(bxPropertyList::Node* categoryNode, const uint8_t* payload,
                                           size_t length)
 {
     bxValueRecordReader reader(payload, length);
     bxValueRecord record;
+    bool taken = true;
     while (reader.Next(record)) {
         if (!FitsInt(record.index))
             continue;
@@ -385,26 +386,29 @@ void bxObjectWithProperties::ReadCategory(bxPropertyList::Node* categoryNode, co
             if (property->IsCategory())
                 break;
             if (!property->HasFlag(bxPROP_NO_BINARY) && property->HasIndex(static_cast<int>(record.index))) {
-                property->ReadBinary(record.payload, record.length);
+                taken = property->ReadBinary(record.payload, record.length) && taken;
                 break;
             }
         }
     }
+    return taken;
 }
 
-void bxObjectWithProperties::LoadFromBinary(const uint8_t* data, size_t size)
+bool bxObjectWithProperties::LoadFromBinary(const uint8_t* data, size_t size)
 {
     bxValueRecordReader reader(data, size);
     bxValueRecord record;
+    bool taken = true;
     while (reader.Next(record)) {
         if (!FitsInt(record.index))
             continue;
         for (bxPropertyList::Node* node = m_Properties->GetFirst(); node; node = node->GetNext()) {
             bxProperty* property = node->GetData();
             if (property->IsCategory() && property->HasIndex(static_cast<int>(record.index))) {
-                ReadCategory(node, record.payload, record.length);
+                taken = ReadCategory(node, record.payload, record.length) && taken;
                 break;
             }
         }
     }
+    return taken;
 }

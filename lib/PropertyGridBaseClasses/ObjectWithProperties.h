@@ -141,7 +141,9 @@ public:
                       const bxPropertyList* listed = nullptr);
     std::vector<uint8_t> SaveToBinary(bxBinaryMode mode = bxBinaryMode::All,
                                       const bxPropertyList* listed = nullptr);
-    void LoadFromBinary(const uint8_t* data, size_t size);
+    // False when a property refused its record (it keeps its value; the
+    // others are still read).
+    bool LoadFromBinary(const uint8_t* data, size_t size);
 
     // --- State ---
     bool IsSelected() const { return m_Selected; }
@@ -170,7 +172,7 @@ private:
     void FillColumnCache() const;
     bool WriteCategory(bxValueRecordWriter& writer, bxPropertyList::Node* categoryNode,
                        bxBinaryMode mode, const bxPropertyList* listed);
-    void ReadCategory(bxPropertyList::Node* categoryNode, const uint8_t* payload, size_t length);
+    bool ReadCategory(bxPropertyList::Node* categoryNode, const uint8_t* payload, size_t length);
 
     bxPropertyList* m_Properties;
     std::vector<LabelEntry> m_LabelIndex;

@@ -122,7 +122,7 @@ bool bxProperty::HasChangeNumber(int number) const { return number == m_ChangeNu
 int bxProperty::GetChildForChangeNumber(int) const { return 0; }
 void bxProperty::OnRightClick(wxPropertyGrid*, const wxString&) {}
 bool bxProperty::WriteBinary(bxValueRecordWriter&) { return true; }
-void bxProperty::ReadBinary(const uint8_t*, size_t) {}
+bool bxProperty::ReadBinary(const uint8_t*, size_t) { return true; }
 bool bxProperty::EqualsBinary(const uint8_t*, size_t) { return true; }
 bool bxProperty::HasIndex(int index) const { return index == m_Index; }
 bool bxProperty::HasChild(const wxString&) const { return false; }

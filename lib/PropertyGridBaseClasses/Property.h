@@ -115,7 +115,9 @@ public:
     // Writes the value record of this property (tag = the index); false when
     // the writer could not place it.
     virtual bool WriteBinary(bxValueRecordWriter& writer);
-    virtual void ReadBinary(const uint8_t* payload, size_t length);
+    // Takes the value of this property's record; false when the property
+    // refused it (the value then stays as it was).
+    virtual bool ReadBinary(const uint8_t* payload, size_t length);
     virtual bool EqualsBinary(const uint8_t* payload, size_t length);
     virtual bool HasIndex(int index) const;
     // Multi-value types hold children that label lookups also find.

@@ -115,9 +115,10 @@ wxVariant bxStringProperty::GetVariant() const { return wxVariant(m_Value); }
 
 bool bxStringProperty::WriteBinary(bxValueRecordWriter& writer) { return writer.WriteText(GetIndex(), m_Value); }
 
-void bxStringProperty::ReadBinary(const uint8_t* payload, size_t length)
+bool bxStringProperty::ReadBinary(const uint8_t* payload, size_t length)
 {
     SetValue(bxValueRecordReader::ReadText(payload, length));
+    return true;
 }
 
 bool bxStringProperty::EqualsBinary(const uint8_t* payload, size_t length)

@@ -42,7 +42,7 @@ public:
     int Compare(bxProperty* other) override;
     wxVariant GetVariant() const override;
     bool WriteBinary(bxValueRecordWriter& writer) override;
-    void ReadBinary(const uint8_t* payload, size_t length) override;
+    bool ReadBinary(const uint8_t* payload, size_t length) override;
     bool EqualsBinary(const uint8_t* payload, size_t length) override;
 
 protected:

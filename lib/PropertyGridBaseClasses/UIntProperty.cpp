@@ -128,9 +128,10 @@ bool bxUIntProperty::WriteBinary(bxValueRecordWriter& writer)
     return writer.WriteInteger(GetIndex(), static_cast<int32_t>(m_Value));
 }
 
-void bxUIntProperty::ReadBinary(const uint8_t* payload, size_t length)
+bool bxUIntProperty::ReadBinary(const uint8_t* payload, size_t length)
 {
     SetValue(static_cast<uint32_t>(bxValueRecordReader::ReadInteger(payload, length)));
+    return true;
 }
 
 bool bxUIntProperty::EqualsBinary(const uint8_t* payload, size_t length)

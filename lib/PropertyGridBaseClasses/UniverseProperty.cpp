@@ -163,11 +163,13 @@ wxString bxUniverseProperty::GetValueAsString(int) const
     }
 }
 
-void bxUniverseProperty::SetValue(const wxVariant& value, int)
+bool bxUniverseProperty::SetValue(const wxVariant& value, int)
 {
     const int64_t combined = bxVariantInteger(value);
-    if (FitsInt(combined))
-        SetCombined(static_cast<int>(combined));
+    if (!FitsInt(combined))
+        return false;
+    SetCombined(static_cast<int>(combined));
+    return true;
 }
 
 int bxUniverseProperty::GetSubIndex(int) const { return 4; }

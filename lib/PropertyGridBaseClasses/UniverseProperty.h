@@ -38,7 +38,7 @@ public:
     static wxString GetTypeName(int type);
 
     // The combined number from the variant's integer value (index ignored).
-    void SetValue(const wxVariant& value, int index) override;
+    bool SetValue(const wxVariant& value, int index) override;
     using bxMultiProperty::SetValue;
     int GetSubIndex(int changeNumber) const override;
     using bxMultiProperty::GetSubIndex;

@@ -21,13 +21,20 @@ void bxValueRecordWriter::AppendCode(std::vector<uint8_t>& out, uint32_t value, 
         out.push_back(static_cast<uint8_t>(value >> (8 * (i - 1))));
 }
 
-size_t bxValueRecordWriter::Room() const
+size_t bxValueRecordWriter::RecordSize(int index, int previousIndex, size_t length)
 {
-    size_t used = 0;
-    for (size_t i = 0; i + 1 < m_Lists.size(); ++i)
-        used += m_Lists[i].bytes.size() + 2;  // at least header and restart marker of the nesting
-    used += m_Lists.back().bytes.size();
-    return used >= m_Capacity ? 0 : m_Capacity - used;
+    const bool restart = index <= previousIndex;
+    const uint32_t delta = static_cast<uint32_t>(index - (restart ? 0 : previousIndex));
+    return (restart ? 1 : 0) + 1 + CodeExtensionSize(delta) + CodeExtensionSize(static_cast<uint32_t>(length)) +
+           length;
+}
+
+size_t bxValueRecordWriter::ClosedSize(size_t added) const
+{
+    size_t size = m_Lists.back().bytes.size() + added;
+    for (size_t i = m_Lists.size() - 1; i > 0; --i)
+        size = m_Lists[i - 1].bytes.size() + RecordSize(m_Lists[i].index, m_Lists[i - 1].previousIndex, size);
+    return size + 1;  // the end mark
 }
 
 bool bxValueRecordWriter::WriteRecord(int index, const uint8_t* payload, size_t length)
@@ -40,9 +47,11 @@ bool bxValueRecordWriter::WriteRecord(int index, const uint8_t* payload, size_t 
     const uint32_t size = static_cast<uint32_t>(length);
     const size_t deltaExtension = CodeExtensionSize(delta);
     const size_t lengthExtension = CodeExtensionSize(size);
-    const size_t total = (restart ? 1 : 0) + 1 + deltaExtension + lengthExtension + length;
-    if (total > Room())
+    // The record must leave room for closing every open list after it.
+    if (ClosedSize(RecordSize(index, list.previousIndex, length)) > m_Capacity) {
+        m_Cut = true;
         return false;
+    }
 
     if (restart)
         list.bytes.push_back(kRestartMarker);
@@ -106,7 +115,7 @@ bool bxValueRecordWriter::Finish()
 {
     while (m_Lists.size() > 1)
         EndList();
-    if (Room() < 1)
+    if (ClosedSize(0) > m_Capacity)
         return false;
     m_Lists.back().bytes.push_back(0x00);
     return true;

@@ -6,7 +6,10 @@
 // bytes). The marker precedes a record whose index is not greater than the
 // previous one in the same list; the reader then counts from 0 again.
 // A record may hold a nested list (BeginList .. EndList). Nothing is written
-// that does not fit into the capacity given at construction.
+// that does not fit into the capacity given at construction, and every
+// record leaves room for what closing the open lists needs (their headers
+// and the end mark): near a full buffer the records that fit are kept, in
+// lists that can still be closed, and the writer tells that it was cut.
 #pragma once
 
 #include <wx/string.h>
@@ -25,7 +28,8 @@ public:
     explicit bxValueRecordWriter(size_t capacity = 64 * 1024);
 
     // Writes one record into the current list; false (and nothing written)
-    // when the index is not positive or the record does not fit.
+    // when the index is not positive or the record does not fit together
+    // with what closing the open lists needs.
     bool WriteRecord(int index, const uint8_t* payload, size_t length);
     // The integer in the fewest big-endian two's complement bytes.
     bool WriteInteger(int index, int32_t value);
@@ -35,14 +39,17 @@ public:
 
     // Opens a record with this index whose payload is a nested list; the
     // following records go into it until EndList. EndList writes the record
-    // into the enclosing list and returns false when it could not (bad index,
-    // no room); the nested records are then dropped with it.
+    // into the enclosing list. It fails only for a bad index, or for a list
+    // opened when not even its empty record fitted (none of its records were
+    // then written either).
     void BeginList(int index);
     bool EndList();
     int GetListDepth() const { return static_cast<int>(m_Lists.size()) - 1; }
 
     // Closes the outermost list with its end mark 0x00.
     bool Finish();
+    // True when a record (or a nested list) was left out for want of room.
+    bool WasCut() const { return m_Cut; }
 
     // The bytes of the outermost list written so far.
     const std::vector<uint8_t>& GetBytes() const { return m_Lists.front().bytes; }
@@ -58,12 +65,15 @@ private:
         int previousIndex = 0;  // index of the last record written into it
     };
 
-    // The room left for the current list's bytes: the capacity less what the
-    // enclosing lists hold and the smallest header each open nesting needs.
-    size_t Room() const;
+    // The size of one record: restart marker, header, extensions, payload.
+    static size_t RecordSize(int index, int previousIndex, size_t length);
+    // The size of the whole form if `added` more bytes went into the current
+    // list and every open list were then closed, end mark included.
+    size_t ClosedSize(size_t added) const;
     static size_t CodeExtensionSize(uint32_t value);
     static void AppendCode(std::vector<uint8_t>& out, uint32_t value, size_t extensionSize);
 
     size_t m_Capacity;
     std::vector<List> m_Lists;
+    bool m_Cut = false;
 };

@@ -184,6 +184,28 @@ TEST_F(FilterList, RemovedObjectsAreDeletedWithTheListUnlessTheyWentBackOrDied)
     EXPECT_TRUE(pool->Contains(back));
 }
 
+TEST_F(FilterList, RemovedObjectsGoOnlyWithAClearThatDeletesThePoolsObjects)
+{
+    Record* removed = Add("removed");
+    Record* stays = Add("stays");
+    removed->SetSelected(true);
+    list->RemoveSelected();
+    const int alive = Record::alive;
+
+    // A clear that keeps the pool's objects keeps the removed one as well.
+    pool->Clear(true, false, false);
+    EXPECT_EQ(Record::alive, alive);
+    ASSERT_TRUE(list->GetRemovedObjects().Holds(removed));
+    EXPECT_EQ(removed->Name(), "removed");
+    EXPECT_FALSE(pool->IsClearDeletingObjects());
+
+    // The next clear deletes the pool's objects, and the removed one with them.
+    pool->Add(stays);
+    pool->Clear(true, true, false);
+    EXPECT_EQ(Record::alive, alive - 2);
+    EXPECT_EQ(list->GetRemovedObjects().GetCount(), 0u);
+}
+
 TEST_F(FilterList, TheColumnChooserHidesAColumnAndShowsItAgainAtTheEnd)
 {
     Add("a", "192.168.1.1", 7);

@@ -69,7 +69,9 @@ TEST_F(ObjectFilterTest, FilterTexts)
         {"lamp,192", "Lamp|my LAMP"},                           // every term must hold
         {"lamp, 10.0", "Lamp 1"},
         {"a\\+b", "Dimmer a+b"},                                // an escaped plus is searched for
-        {"Serial Nr==ab\\,cd", "Relay"},                        // so is an escaped comma
+        {"lamp 1\\,relay", "Lamp 1|Relay"},                     // an escaped comma makes alternatives
+        {"relay\\,dimmer", "Dimmer a+b|Relay"},                 // not a search for "relay,dimmer"
+        {"Serial Nr==ab\\,cd", "Relay"},                        // Serial Nr==ab, or some column has cd
         {"abc\\", all},                                         // a dangling escape drops its term
         {"Name=lamp,", "Lamp|Lamp 1|my LAMP"},                  // a trailing comma adds no term
         {"unknown=lamp", ""},                                   // a name that is neither label nor title
@@ -122,6 +124,7 @@ TEST_F(ObjectFilterTest, SplittingTrimsAndKeepsEscapedSeparators)
     };
     EXPECT_EQ(split(" a , b ,", ','), "a|b");
     EXPECT_EQ(split("x\\+y+z", '+'), "x+y|z");
+    EXPECT_EQ(split("a\\,b,c", ','), "a+b|c");  // an escaped comma becomes a plus as well
     EXPECT_EQ(split("+a", '+'), "|a");
     EXPECT_TRUE(bxObjectFilter::Split("", ',').empty());
     EXPECT_TRUE(bxObjectFilter::Split("x\\", ',').empty());
@@ -159,6 +162,29 @@ TEST_F(ObjectFilterTest, FirstMatchAndSingleObjects)
     bxObjectWithPropertiesPool list;
     unbound.FilterInto(&list, wxString());
     EXPECT_TRUE(list.IsEmpty());
+}
+
+TEST_F(ObjectFilterTest, FilterIntoAlsoFiltersTheEntriesAlreadyInTheList)
+{
+    // Entries the caller put in before: one that fails, one that passes
+    // (also in the pool: it then stands twice), one that fails twice over.
+    SampleDevice outsider("Outsider", "9", "10.1.1.1", "-");
+    bxObjectWithPropertiesPool list;
+    list.Append(&outsider);
+    list.Append(devices[2].get());
+    list.Append(devices[4].get());
+    filter.FilterInto(&list, "lamp");
+    EXPECT_EQ(Joined(list), "my LAMP|Lamp|Lamp 1|my LAMP");
+
+    // The pool's query goes the same way.
+    bxObjectWithPropertiesPool queried;
+    queried.Append(&outsider);
+    pool.GetFiltered(&queried, "GenericName=dimmer");
+    EXPECT_EQ(Joined(queried), "Dimmer a+b");
+
+    // An empty filter keeps every entry.
+    filter.FilterInto(&list, wxString());
+    EXPECT_EQ(list.GetCount(), 4u + devices.size());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // simulated input.
 #include "../Object/SampleObjects.h"
 #include "TestTexts.h"
+#include "PropertyGridBaseClasses/BoolProperty.h"
+#include "PropertyGridBaseClasses/ColorProperty.h"
 #include "PropertyGridBaseClasses/IntProperty.h"
 #include "PropertyGridBaseClasses/MultiIntProperty.h"
 #include "PropertyGridBaseClasses/PropertyGrid.h"
@@ -363,6 +365,60 @@ TEST_F(PropertyGridEditTest, MultiValueRowsAcrossObjects)
     EXPECT_EQ(first.m_Universe.GetNumber(), 32);
     EXPECT_EQ(second.m_Universe.GetNumber(), 32);
     EXPECT_EQ(Item("GenericUniverse.Universe ID")->GetValueAsString(0), "33 (0x20)");
+}
+
+// A colour and a switch, alone in a grid.
+class Swatch : public bxObjectWithProperties {
+public:
+    explicit Swatch(bxPropertyGrid* grid)
+        : bxObjectWithProperties(grid), m_Look(this, "Look"), m_Colour(this, "Colour", wxPG_LABEL, 0, *wxBLUE),
+          m_On(this, "On")
+    {
+        AddProperty(&m_Look);
+        AddProperty(&m_Colour);
+        AddProperty(&m_On);
+    }
+    bxCategoryProperty m_Look;
+    bxColorProperty m_Colour;
+    bxBoolProperty m_On;
+};
+
+TEST(PropertyGridItemsTest, AColourChangedElsewhereIsShownAndASwitchIsReadFromItsValue)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "grid");
+    auto* grid = new bxPropertyGrid(frame);
+    Swatch swatch(grid);
+    swatch.SetSelected(true);
+    grid->RefreshTick();
+    swatch.ClearChanged();
+
+    swatch.m_Colour.SetValue(wxColour(200, 100, 50));
+    swatch.SendEvent(bxEVT_PROPERTY_CHANGED, nullptr, -1, "values");
+    grid->RefreshTick();
+    wxPGProperty* colourItem = grid->GetPropertyByName("LookColour");
+    ASSERT_TRUE(colourItem);
+    EXPECT_NE(colourItem->GetDisplayedString(), "<..>");
+    ASSERT_FALSE(colourItem->IsValueUnspecified());
+    ASSERT_EQ(colourItem->GetValue().GetType(), "wxColour");
+    wxColour shown;
+    shown << colourItem->GetValue();
+    EXPECT_EQ(shown, wxColour(200, 100, 50));
+
+    // A toolkit that translates its texts shows another word than "True"
+    // for a ticked box; the switch still follows the box.
+    wxPGChoiceEntry& trueEntry = wxPGGlobalVars->m_boolChoices.Item(1);
+    const wxString trueText = trueEntry.GetText();
+    trueEntry.SetText("Wahr");
+    grid->ChangePropertyValue("LookOn", wxVariant(true));
+    wxTheApp->ProcessPendingEvents();
+    trueEntry.SetText(trueText);
+    EXPECT_TRUE(swatch.m_On.GetValue());
+    grid->ChangePropertyValue("LookOn", wxVariant(false));
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_FALSE(swatch.m_On.GetValue());
+
+    swatch.SetPropertyGrid(nullptr);
+    delete frame;
 }
 
 TEST(UndoReplayTest, AnObjectDestroyedWhileItsGroupIsRestoredIsSkipped)

@@ -109,6 +109,11 @@ TEST(ColorPropertyTest, ColourTexts)
     fromNumber.SetValue(wxVariant(0x102030L));
     EXPECT_EQ(fromNumber.GetValueString(), "(16,32,48)");
     EXPECT_EQ(fromNumber.GetRawValue(), 0x102030);
+
+    // The variant carries the colour, alpha included, and reads back.
+    bxColorProperty translucent(nullptr, "C", wxPG_LABEL, 0, wxColour(1, 2, 3, 50));
+    fromNumber.SetValue(translucent.GetVariant());
+    EXPECT_EQ(fromNumber.GetValueString(), "(1,2,3)Alpha: 50");
 }
 
 TEST(ColorPropertyTest, RecordsAndChanges)

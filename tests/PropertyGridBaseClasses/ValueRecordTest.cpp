@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,7 +67,9 @@ TEST(ValueRecordTest, WriterRefusesWhatItCannotPlace)
     EXPECT_FALSE(writer.WriteInteger(0, 1));   // index 0 cannot be written
     EXPECT_FALSE(writer.WriteInteger(-3, 1));
     EXPECT_TRUE(writer.WriteInteger(1, 128));  // 3 bytes
-    EXPECT_FALSE(writer.WriteInteger(2, 1));   // 2 more do not fit
+    EXPECT_FALSE(writer.WasCut());
+    EXPECT_FALSE(writer.WriteInteger(2, 1));   // 2 more do not fit with the end mark
+    EXPECT_TRUE(writer.WasCut());
     EXPECT_TRUE(writer.Finish());              // the end mark does
     EXPECT_FALSE(writer.Finish());
     EXPECT_EQ(Hex(writer.GetBytes()), "21 00 80 00");
@@ -75,7 +79,73 @@ TEST(ValueRecordTest, WriterRefusesWhatItCannotPlace)
     EXPECT_FALSE(texts.WriteText(2, wxString('a', 401)));
     EXPECT_FALSE(texts.WriteText(3, wxString(wxUniChar(0xE9), 201)));  // 402 bytes in UTF-8
     EXPECT_EQ(texts.GetBytes().size(), 1u + 2u + 400u);
+    EXPECT_FALSE(texts.WasCut());  // refused for its length, not for room
     EXPECT_EQ(Hex(Bytes(texts.GetBytes().begin(), texts.GetBytes().begin() + 3)), "D1 01 90");
+}
+
+// The paths ("3/9/1") of the records of a list, in reading order; the
+// records at the paths in `nested` are read as nested lists.
+void ReadPaths(const uint8_t* data, size_t size, const std::string& prefix, const std::set<std::string>& nested,
+               std::vector<std::string>& paths)
+{
+    bxValueRecordReader reader(data, size);
+    bxValueRecord record;
+    while (reader.Next(record)) {
+        const std::string path = prefix + std::to_string(record.index);
+        paths.push_back(path);
+        if (nested.count(path))
+            ReadPaths(record.payload, record.length, path + "/", nested, paths);
+    }
+}
+
+TEST(ValueRecordTest, NearAFullBufferTheRecordsThatFitAreWrittenInListsThatCanBeClosed)
+{
+    // List 3 comes after record 5 (a restart marker), holds texts that
+    // take it past 256 bytes (a second length extension byte), a nested list
+    // 9 and a record whose delta needs extension bytes.
+    const auto write = [](bxValueRecordWriter& writer) {
+        std::vector<std::string> accepted;
+        const auto note = [&accepted](bool written, const std::string& path) {
+            if (written)
+                accepted.push_back(path);
+        };
+        note(writer.WriteInteger(5, 1), "5");
+        writer.BeginList(3);
+        for (int i = 1; i <= 8; ++i)
+            note(writer.WriteText(i, wxString('a', 7 * i)), "3/" + std::to_string(i));
+        writer.BeginList(9);
+        note(writer.WriteInteger(1, 100), "3/9/1");
+        note(writer.WriteInteger(2, 200), "3/9/2");
+        note(writer.WriteText(3, "0.500000"), "3/9/3");
+        note(writer.EndList(), "3/9");
+        note(writer.WriteText(300, "tail"), "3/300");
+        note(writer.EndList(), "3");
+        EXPECT_TRUE(writer.Finish());
+        std::sort(accepted.begin(), accepted.end());
+        return accepted;
+    };
+    bxValueRecordWriter unlimited;
+    const std::vector<std::string> everything = write(unlimited);
+    ASSERT_EQ(everything.size(), 15u);
+    EXPECT_FALSE(unlimited.WasCut());
+    const size_t fullSize = unlimited.GetBytes().size();
+    ASSERT_GT(fullSize, 260u);
+
+    for (size_t capacity = 1; capacity <= fullSize; ++capacity) {
+        bxValueRecordWriter writer(capacity);
+        const std::vector<std::string> accepted = write(writer);
+        const Bytes& bytes = writer.GetBytes();
+        ASSERT_LE(bytes.size(), capacity);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.back(), 0x00) << capacity;  // closed
+        EXPECT_EQ(writer.WasCut(), capacity < fullSize) << capacity;
+
+        // Every record the writer accepted reads back, and nothing else.
+        std::vector<std::string> read;
+        ReadPaths(bytes.data(), bytes.size(), "", {"3", "3/9"}, read);
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(read, accepted) << capacity;
+    }
 }
 
 TEST(ValueRecordTest, ReaderStopsAtTheEndOfEveryBadList)
@@ -210,6 +280,33 @@ TEST(ValueRecordTest, ATextTooLongForARecordIsReportedAndTheRestWritten)
 
     bxValueRecordWriter small(10);
     EXPECT_FALSE(SampleDevice("Lamp").SaveToBinary(small));
+}
+
+TEST(ValueRecordTest, ACutObjectFormKeepsTheRecordsThatFitInItsCategory)
+{
+    // The category grows past 256 bytes: its header needs two length bytes.
+    SampleDevice device(wxString('n', 200), wxString('f', 100), "10.0.0.1", "42", 7);
+    const Bytes full = device.SaveToBinary();
+    for (size_t capacity = 1; capacity < full.size(); ++capacity) {
+        bxValueRecordWriter writer(capacity);
+        EXPECT_FALSE(device.SaveToBinary(writer)) << capacity;
+        EXPECT_TRUE(writer.WasCut()) << capacity;
+        const Bytes& bytes = writer.GetBytes();
+        ASSERT_LE(bytes.size(), capacity);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.back(), 0x00) << capacity;
+
+        SampleDevice read;
+        read.LoadFromBinary(bytes.data(), bytes.size());
+        // The name's record (202 bytes), its category's header (2) and the
+        // end mark; with the firmware's record (102) the header takes 3.
+        if (capacity >= 205) {
+            EXPECT_EQ(read.Name(), device.Name()) << capacity;
+        }
+        if (capacity >= 308) {
+            EXPECT_EQ(read.m_Firmware.GetValue(), device.m_Firmware.GetValue()) << capacity;
+        }
+    }
 }
 
 TEST(ValueRecordTest, EqualsBinaryComparesWithTheRecordedValue)
