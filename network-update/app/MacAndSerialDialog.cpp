@@ -1,6 +1,6 @@
 #include "app/MacAndSerialDialog.h"
 
-#include "app/MakerOui.h"
+#include "common/MakerOui.h"
 #include "common/Globals.h"
 #include "common/UserInterface.h"
 

@@ -127,6 +127,14 @@ void bxUpdateSocket::OnDatagram(const uint8_t* data, size_t length, uint32_t sou
     const bxReceivedDatagram datagram(data, length, source);
     if (!datagram.HasValidHeader())
         return;
+    const bxTransferState stateBefore = m_State;
+    const uint32_t offsetBefore = m_WriteOffset;
+    Dispatch(datagram);
+    ReportChanges(stateBefore, offsetBefore);
+}
+
+void bxUpdateSocket::Dispatch(const bxReceivedDatagram& datagram)
+{
     using namespace bxProtocol;
     switch (datagram.GetOpcode()) {
     case OP_INFO_REPLY:
@@ -170,7 +178,10 @@ void bxUpdateSocket::Tick()
         --m_Countdown;
         return;
     }
+    const bxTransferState stateBefore = m_State;
+    const uint32_t offsetBefore = m_WriteOffset;
     RunStateAction();
+    ReportChanges(stateBefore, offsetBefore);
 }
 
 bool bxUpdateSocket::RefreshInterfaces()

@@ -23,6 +23,8 @@
 #include "common/PromptQueue.h"
 #include "common/ProtocolRequests.h"
 #include "common/ReceivedDatagram.h"
+#include "common/TransferState.h"
+#include "common/UpdateRun.h"
 
 #include <wx/event.h>
 #include <wx/socket.h>
@@ -45,22 +47,6 @@ class wxIPV4address;
 class wxSocketEvent;
 class wxWindow;
 
-// States of the endpoint's state machine. The value 11 is not used.
-enum bxTransferState : int32_t {
-    ST_IDLE = 0,
-    ST_SCANNING = 1,
-    ST_NEXT_DEVICE = 2,
-    ST_CHECK_PLATFORM = 3,
-    ST_CONNECTING = 4,
-    ST_CONNECTED = 5,
-    ST_ERASING = 6,
-    ST_WRITING = 7,
-    ST_FINISHED = 8,
-    ST_WAITING_FOR_SETTINGS = 9,
-    ST_DISCONNECTING = 10,
-    ST_SETTING_MAC = 12,
-};
-
 class bxUpdateSocket : public wxEvtHandler {
 public:
     enum { ID_SOCKET = 6000, ID_TIMER = 6001 };
@@ -78,6 +64,8 @@ public:
     static constexpr int32_t ANSWER_WINDOW_TICKS = 300;
     // Ticks after which an unanswered screenshot request is reported.
     static constexpr int32_t SCREENSHOT_NOTICE_TICKS = 30;
+    // Rounds of a scan, one per tick.
+    static constexpr int SCAN_ROUNDS = 10;
 
     // Binds port 6464 on all local addresses and starts the timer. When the
     // socket cannot be created, or another program holds the port already,
@@ -138,7 +126,7 @@ public:
 
     // Ten rounds of info requests, one per tick, to 255.255.255.255 and to
     // every broadcast address. Only when idle.
-    void StartScan();
+    void StartScan(int rounds = SCAN_ROUNDS);
     // The first device in the pool with this address, or null.
     bxUpdateDevice* FindDevice(uint32_t address) const;
     // Creates or refreshes the device that sent an info reply and lets the
@@ -152,6 +140,20 @@ public:
     // and starts updating the selected devices one after the other. Only
     // when idle; false when no update started.
     bool OpenFirmwareAndStart();
+    // Loads the image file and starts updating the selected devices one after
+    // the other, without asking for the file. Only when idle; false (having
+    // told the user why) when no update started.
+    bool StartUpdate(const wxString& path);
+    // After a failure the run goes on with the next selected device instead
+    // of ending there. Off by default, as in the window.
+    void SetKeepGoing(bool keepGoing) { m_KeepGoing = keepGoing; }
+    // Follows the update runs (not owned; null: none).
+    void SetUpdateListener(bxUpdateListener* listener) { m_Listener = listener; }
+    // Ends a running update at once: the device being updated is left as it
+    // is (interrupted), the devices after it are not tried. No message.
+    void AbortUpdate();
+    // What became of the devices of the current or last run, in pool order.
+    std::vector<bxUpdateResult> GetRunResults() const;
     const wxString& GetFirmwarePath() const { return m_FirmwarePath; }
     // The image as loaded (plain), and its size.
     const uint8_t* GetImage() const { return m_ImageBuffer.get(); }
@@ -237,6 +239,8 @@ private:
     // A device that lists the endpoint as listener is going away.
     void OnDeviceDestroyed(wxCommandEvent& event);
 
+    // Hands a valid datagram to its handler by opcode.
+    void Dispatch(const bxReceivedDatagram& datagram);
     // The action of the current state once the countdown has run out.
     void RunStateAction();
     void RunScanRound();
@@ -256,6 +260,19 @@ private:
     void Fail(const wxString& message);
     // Ends a run that went through all its devices.
     void EndRun();
+    // The selected device that the run takes next (pool order, not tried in
+    // this run yet), or null; devices without address are passed over.
+    bxUpdateDevice* NextDeviceToUpdate();
+    // The current device's update begins, or ends with `outcome`.
+    void BeginDevice(bxUpdateDevice* device);
+    void EndDevice(bxUpdateOutcome outcome, const wxString& message = wxString());
+    // The entry of the run for this device, made when missing.
+    struct RunEntry;
+    RunEntry& EntryFor(bxUpdateDevice* device);
+    // Closes the run's record and tells the listener.
+    void FinishRun();
+    // Tells the listener what a tick or a datagram changed.
+    void ReportChanges(bxTransferState stateBefore, uint32_t offsetBefore);
     // One box naming every device whose finish was never acknowledged but
     // which reported afterwards.
     void ReportUnconfirmedDevices();
@@ -368,6 +385,19 @@ private:
         bool reported = false;  // told the user that it did not come
     };
     std::deque<ScreenshotRequest> m_ScreenshotRequests;
+    // The update run: every device selected at its start (and any selected
+    // during it), what became of each, and the device being updated.
+    struct RunEntry {
+        bxObjectWithReference* device = nullptr;  // null once it is gone
+        bool tried = false;
+        bxUpdateResult result;
+    };
+    std::vector<RunEntry> m_Run;
+    bool m_RunActive = false;
+    int m_CurrentEntry = -1;  // index into m_Run, -1 between devices
+    int64_t m_CurrentStartedMs = 0;  // wall-clock milliseconds
+    bool m_KeepGoing = false;
+    bxUpdateListener* m_Listener = nullptr;
     bxPromptQueue m_Prompts;
 
     wxDECLARE_EVENT_TABLE();

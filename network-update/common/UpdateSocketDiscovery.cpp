@@ -2,34 +2,25 @@
 // and refresh the devices of the pool.
 #include "common/Globals.h"
 #include "common/InfoReply.h"
+#include "common/Trace.h"
 #include "common/UpdateDevice.h"
 #include "common/UpdateSocket.h"
 
 #include "Object/Pool.h"
 
-#include <cstdio>
 
 namespace {
 
-constexpr int SCAN_ROUNDS = 10;
 const char* const GLOBAL_BROADCAST = "255.255.255.255";
-
-void TraceLine(const wxString& line)
-{
-    const wxString withEnd = line + "\n";
-    const wxScopedCharBuffer text = withEnd.utf8_str();
-    std::fwrite(text.data(), 1, text.length(), stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 
-void bxUpdateSocket::StartScan()
+void bxUpdateSocket::StartScan(int rounds)
 {
     if (m_State != ST_IDLE)
         return;
     m_State = ST_SCANNING;
-    m_Retries = SCAN_ROUNDS;
+    m_Retries = rounds;
     m_Countdown = 0;
     if (bxPool* pool = GetPool())
         for (bxObjectWithProperties* object : pool->GetObjects())
@@ -48,7 +39,7 @@ void bxUpdateSocket::RunScanRound()
     SendDatagram(request, GLOBAL_BROADCAST);
     for (uint32_t broadcast : m_Interfaces.broadcasts) {
         const wxString host = bxProtocol::FormatAddress(broadcast);
-        TraceLine(host);
+        bxTraceLine(host);
         SendDatagram(request, host);
     }
 }
@@ -80,14 +71,19 @@ void bxUpdateSocket::HandleInfoReply(const bxReceivedDatagram& datagram)
         if (IsFromCurrentDevice(datagram))
             CheckPlatform(datagram);
         break;
-    case ST_WAITING_FOR_SETTINGS:
+    case ST_WAITING_FOR_SETTINGS: {
         // A device may come back from an update on another address, so any
         // reply ends the wait.
-        ApplyInfoReply(datagram.GetSource(), bxInfoReply::Parse(datagram));
+        const bxInfoReply reply = bxInfoReply::Parse(datagram);
+        ApplyInfoReply(datagram.GetSource(), reply);
+        if (m_CurrentEntry >= 0)
+            m_Run[size_t(m_CurrentEntry)].result.firmwareAfter = reply.FirmwareText();
+        EndDevice(m_FinishUnconfirmed ? bxUpdateOutcome::Unconfirmed : bxUpdateOutcome::Updated);
         NoteUnconfirmedDevice();
         m_State = ST_NEXT_DEVICE;
         DeselectCurrentDevice();
         break;
+    }
     default:
         break;
     }
@@ -166,6 +162,9 @@ void bxUpdateSocket::OnDeviceDestroyed(wxCommandEvent& event)
     m_Devices.erase(object);
     if (m_CurrentDevice && m_CurrentDevice == object)
         m_CurrentDevice = nullptr;  // its transfer goes on by address
+    for (RunEntry& entry : m_Run)
+        if (entry.device == object)
+            entry.device = nullptr;
 }
 
 std::vector<const bxUpdateDevice*> bxUpdateSocket::ListedDevices() const

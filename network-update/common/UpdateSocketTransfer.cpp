@@ -4,6 +4,7 @@
 // the device to report again. Each timer tick either counts the countdown
 // down or runs the current state's action; the replies move it on.
 #include "common/FirmwareImage.h"
+#include "common/Trace.h"
 #include "common/UpdateDevice.h"
 #include "common/UpdateSocket.h"
 
@@ -11,7 +12,7 @@
 
 #include <wx/intl.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -39,13 +40,6 @@ constexpr int32_t FINISH_RETRIES = 5;
 // In the settings wait the info request is repeated at every tick once
 // this much time has passed.
 constexpr int32_t SETTINGS_QUIET_TIME = 1000;  // milliseconds
-
-void TraceLine(const char* line)
-{
-    std::fputs(line, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -126,42 +120,120 @@ wxString bxUpdateSocket::GetStatusText() const
 
 void bxUpdateSocket::StartNextDevice()
 {
-    bxPool* pool = GetPool();
-    bxUpdateDevice* device = nullptr;
-    bool skipped = false;
-    while (pool && !device) {
-        bxObjectWithProperties* object = pool->GetFirstSelected();
-        if (!object)
-            break;
-        device = dynamic_cast<bxUpdateDevice*>(object);
-        if (!device || device->GetAddress() == 0) {
-            // Without an address the device cannot be reached: skip it
-            // rather than pick it again at every tick.
-            object->SetSelected(false, true);
-            device = nullptr;
-            skipped = true;
-        }
-    }
-
-    if (skipped && !m_UnknownAddressShown) {
-        m_UnknownAddressShown = true;
-        Tell(_("Some of the devices are not updated because their IP address is not known"));
-    }
+    bxUpdateDevice* device = NextDeviceToUpdate();
     if (!device)
         return EndRun();
+    BeginDevice(device);
     // Two devices answer from this address: blocks could go to either.
     if (device->HasAddressConflict())
         return Fail(device->DescribeAddressConflict());
 
+    m_State = ST_CHECK_PLATFORM;
+    SendToCurrentDevice(bxProtocol::MakeRequest(bxProtocol::OP_INFO_REQUEST));
+    m_Countdown = CHECK_PLATFORM_WAIT;
+    m_Retries = CHECK_PLATFORM_RETRIES;
+}
+
+bxUpdateDevice* bxUpdateSocket::NextDeviceToUpdate()
+{
+    bool skipped = false;
+    bxUpdateDevice* next = nullptr;
+    for (bxUpdateDevice* device : SelectedDevices()) {
+        RunEntry& entry = EntryFor(device);
+        if (entry.tried)
+            continue;
+        if (device->GetAddress() == 0) {
+            // Without an address the device cannot be reached: skip it
+            // rather than pick it again at every tick.
+            entry.tried = true;
+            entry.result.message = _("its IP address is not known");
+            device->SetSelected(false, true);
+            skipped = true;
+            continue;
+        }
+        next = device;
+        break;
+    }
+    if (skipped && !m_UnknownAddressShown) {
+        m_UnknownAddressShown = true;
+        Tell(_("Some of the devices are not updated because their IP address is not known"));
+    }
+    return next;
+}
+
+bxUpdateSocket::RunEntry& bxUpdateSocket::EntryFor(bxUpdateDevice* device)
+{
+    for (RunEntry& entry : m_Run)
+        if (entry.device == device)
+            return entry;
+    RunEntry entry;
+    entry.device = device;
+    entry.result.name = device->GetName();
+    entry.result.addressText = device->GetAddressText();
+    entry.result.address = device->GetAddress();
+    entry.result.serialText = device->GetSerialText();
+    entry.result.macText = device->GetMacText();
+    entry.result.firmwareBefore = device->GetFirmware();
+    m_Run.push_back(entry);
+    return m_Run.back();
+}
+
+void bxUpdateSocket::BeginDevice(bxUpdateDevice* device)
+{
+    RunEntry& entry = EntryFor(device);
+    entry.tried = true;
+    // The device as it is now: its texts may have changed since the run began.
+    entry.result.name = device->GetName();
+    entry.result.firmwareBefore = device->GetFirmware();
+    m_CurrentEntry = int(&entry - m_Run.data());
+    m_CurrentStartedMs = wxGetLocalTimeMillis().GetValue();
     m_CurrentDeviceAddress = device->GetAddress();
     m_CurrentDeviceHost = bxProtocol::FormatAddress(m_CurrentDeviceAddress);
     m_CurrentDeviceName = device->GetName();
     m_CurrentDevice = device;
     m_FinishUnconfirmed = false;
-    m_State = ST_CHECK_PLATFORM;
-    SendToCurrentDevice(bxProtocol::MakeRequest(bxProtocol::OP_INFO_REQUEST));
-    m_Countdown = CHECK_PLATFORM_WAIT;
-    m_Retries = CHECK_PLATFORM_RETRIES;
+    if (m_Listener)
+        m_Listener->OnDeviceStarted(entry.result);
+}
+
+void bxUpdateSocket::EndDevice(bxUpdateOutcome outcome, const wxString& message)
+{
+    if (m_CurrentEntry < 0)
+        return;
+    bxUpdateResult& result = m_Run[size_t(m_CurrentEntry)].result;
+    m_CurrentEntry = -1;
+    result.outcome = outcome;
+    result.message = message;
+    result.seconds = double(wxGetLocalTimeMillis().GetValue() - m_CurrentStartedMs) / 1000.0;
+    if (m_Listener)
+        m_Listener->OnDeviceEnded(result);
+}
+
+void bxUpdateSocket::FinishRun()
+{
+    if (!m_RunActive)
+        return;
+    m_RunActive = false;
+    m_CurrentEntry = -1;
+    if (m_Listener)
+        m_Listener->OnRunEnded(GetRunResults());
+}
+
+std::vector<bxUpdateResult> bxUpdateSocket::GetRunResults() const
+{
+    std::vector<bxUpdateResult> results;
+    for (const RunEntry& entry : m_Run)
+        results.push_back(entry.result);
+    return results;
+}
+
+void bxUpdateSocket::AbortUpdate()
+{
+    if (!m_RunActive)
+        return;
+    EndDevice(bxUpdateOutcome::Interrupted, _("the update was interrupted"));
+    m_State = ST_IDLE;
+    FinishRun();
 }
 
 void bxUpdateSocket::RetryCheckPlatform()
@@ -188,6 +260,7 @@ void bxUpdateSocket::CheckPlatform(const bxReceivedDatagram& reply)
         return;
     }
     DeselectCurrentDevice();
+    EndDevice(bxUpdateOutcome::NotSuitable, _("the firmware is not suitable for its platform"));
     m_State = ST_NEXT_DEVICE;
     if (!m_NotSuitableShown) {
         m_NotSuitableShown = true;
@@ -288,7 +361,7 @@ void bxUpdateSocket::HandleFinishAck(const bxReceivedDatagram& datagram)
 
 void bxUpdateSocket::StartWaitingForSettings()
 {
-    TraceLine("Set Status To: ST_WAITING_FOR_SETTINGS");
+    bxTraceLine("Set Status To: ST_WAITING_FOR_SETTINGS");
     m_State = ST_WAITING_FOR_SETTINGS;
     m_Elapsed = 0;
     SendToCurrentDevice(bxProtocol::MakeRequest(bxProtocol::OP_INFO_REQUEST));
@@ -305,22 +378,34 @@ void bxUpdateSocket::WaitForSettings()
 
 void bxUpdateSocket::WaitForMacSerialAnswer()
 {
-    if (m_Retries <= 0)
-        return Fail(_("unable to set macaddress"));
+    if (m_Retries <= 0) {
+        Fail(_("unable to set macaddress"));
+        if (m_Listener)
+            m_Listener->OnMacSerialEnded(bxMacSerialOutcome::NoAnswer);
+        return;
+    }
     --m_Retries;
 }
 
 void bxUpdateSocket::Fail(const wxString& message)
 {
-    m_State = ST_IDLE;
+    const bool deviceFailed = m_RunActive && m_CurrentEntry >= 0;
+    EndDevice(bxUpdateOutcome::Failed, message);
     Tell(message);
+    if (deviceFailed && m_KeepGoing) {
+        m_State = ST_NEXT_DEVICE;
+        return;
+    }
+    m_State = ST_IDLE;
     ReportUnconfirmedDevices();
+    FinishRun();
 }
 
 void bxUpdateSocket::EndRun()
 {
     m_State = ST_IDLE;
     ReportUnconfirmedDevices();
+    FinishRun();
 }
 
 void bxUpdateSocket::ReportUnconfirmedDevices()
@@ -367,4 +452,15 @@ void bxUpdateSocket::DeselectCurrentDevice()
 {
     if (m_CurrentDevice)
         m_CurrentDevice->SetSelected(false, true);
+}
+
+void bxUpdateSocket::ReportChanges(bxTransferState stateBefore, uint32_t offsetBefore)
+{
+    if (!m_Listener || m_CurrentEntry < 0 || m_CurrentDeviceAddress == 0)
+        return;
+    if (m_State != stateBefore && m_State != ST_IDLE && m_State != ST_NEXT_DEVICE)
+        m_Listener->OnPhase(m_CurrentDeviceAddress, m_State);
+    const bool writing = m_State == ST_WRITING || m_State == ST_DISCONNECTING;
+    if (writing && m_WriteOffset != offsetBefore)
+        m_Listener->OnProgress(m_CurrentDeviceAddress, std::min(m_WriteOffset, m_ImageSize), m_ImageSize);
 }

@@ -1,0 +1,30 @@
+// Rows of texts printed as an aligned table or as CSV.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+class bxTextTable {
+public:
+    explicit bxTextTable(std::vector<std::string> header) : m_Header(std::move(header)) {}
+
+    void AddRow(std::vector<std::string> row) { m_Rows.push_back(std::move(row)); }
+    size_t GetRowCount() const { return m_Rows.size(); }
+
+    // Columns padded to their widest text (UTF-8 characters, not bytes),
+    // two spaces apart; the header first.
+    void PrintAligned(std::ostream& out) const;
+    // RFC 4180: commas between fields, a field with a comma, a quote or a line
+    // break in quotes (quotes doubled), CR LF after each row.
+    void PrintCsv(std::ostream& out) const;
+
+    // Characters of a UTF-8 text.
+    static size_t Width(const std::string& text);
+
+private:
+    static std::string CsvField(const std::string& text);
+
+    std::vector<std::string> m_Header;
+    std::vector<std::vector<std::string>> m_Rows;
+};
