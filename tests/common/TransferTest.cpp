@@ -381,6 +381,7 @@ protected:
         std::map<uint32_t, Bytes> blocks;
         bool finished = false;
         wxString firmwareAfter = "9.9";
+        bool deafToConnect = false;
     };
 
     // One tick, and the answers to what was sent until then: one round
@@ -451,7 +452,8 @@ private:
             break;
         }
         case OP_CONNECT:
-            Reply(OP_CONNECT_ACK, address);
+            if (!device.deafToConnect)
+                Reply(OP_CONNECT_ACK, address);
             break;
         case OP_ERASE:
             device.blocks.clear();
@@ -579,6 +581,125 @@ TEST_F(PromptDevicesTest, EmptyingThePoolDuringARunEndsItAfterTheCurrentDevice)
     EXPECT_EQ(Stored(0x0A4D0001, image.size()), image);
     EXPECT_TRUE(devices[0x0A4D0002].blocks.empty());
     EXPECT_EQ(ConnectOrder(), std::vector<uint32_t>{0x0A4D0001});
+}
+
+// Writes down what a listener of the endpoint hears.
+class RunRecorder : public bxUpdateListener {
+public:
+    void OnDeviceStarted(const bxUpdateResult& result) override { events.push_back("start " + result.name); }
+    void OnPhase(uint32_t address, bxTransferState state) override { phases[address].push_back(state); }
+    void OnProgress(uint32_t address, uint32_t written, uint32_t size) override
+    {
+        progress[address].push_back(written);
+        sizes[address] = size;
+    }
+    void OnDeviceEnded(const bxUpdateResult& result) override
+    {
+        events.push_back("end " + result.name + " " + bxUpdateOutcomeCode(result.outcome));
+    }
+    void OnRunEnded(const std::vector<bxUpdateResult>& results) override
+    {
+        events.push_back("run ended");
+        ended = results;
+    }
+
+    std::vector<wxString> events;
+    std::map<uint32_t, std::vector<bxTransferState>> phases;
+    std::map<uint32_t, std::vector<uint32_t>> progress;
+    std::map<uint32_t, uint32_t> sizes;
+    std::vector<bxUpdateResult> ended;
+};
+
+class RunRecordTest : public PromptDevicesTest {
+protected:
+    // Four devices in pool order: prompt, of another platform, deaf to the
+    // connect, prompt.
+    void SetUpDevices()
+    {
+        const char* names[] = {"A", "B", "C", "D"};
+        for (int i = 0; i < 4; ++i) {
+            devices[0x0A4D0001 + uint32_t(i)];
+            DeviceReply reply;
+            reply.name = names[i];
+            records.push_back(AddDevice(0x0A4D0001 + uint32_t(i), true, reply));
+        }
+        devices[0x0A4D0002].platform = 0x0999;
+        devices[0x0A4D0003].deafToConnect = true;
+        endpoint.SetUpdateListener(&recorder);
+    }
+    ~RunRecordTest() override { endpoint.SetUpdateListener(nullptr); }
+
+    std::vector<bxUpdateOutcome> Outcomes() const
+    {
+        std::vector<bxUpdateOutcome> outcomes;
+        for (const bxUpdateResult& result : endpoint.GetRunResults())
+            outcomes.push_back(result.outcome);
+        return outcomes;
+    }
+
+    RunRecorder recorder;
+    std::vector<bxUpdateDevice*> records;
+};
+
+TEST_F(RunRecordTest, EveryDeviceOfTheRunHasItsOutcomeAndTheListenerFollows)
+{
+    SetUpDevices();
+    StartUpdate(image);
+    RunUpdate();
+    using O = bxUpdateOutcome;
+    EXPECT_EQ(Outcomes(), (std::vector<O>{O::Updated, O::NotSuitable, O::Failed, O::NotTried}));
+    const std::vector<bxUpdateResult> results = endpoint.GetRunResults();
+    EXPECT_EQ(results[0].name, "A");
+    EXPECT_EQ(results[0].addressText, "10.77.0.1");
+    EXPECT_EQ(results[0].serialText, "1234");
+    EXPECT_EQ(results[0].firmwareBefore, "2.1");
+    EXPECT_EQ(results[0].firmwareAfter, "9.9");
+    EXPECT_GE(results[0].seconds, 0);
+    EXPECT_EQ(results[2].message, "unable to connect to device");
+    EXPECT_EQ(results[3].firmwareAfter, "");
+    EXPECT_TRUE(records[2]->IsSelected());
+    EXPECT_TRUE(records[3]->IsSelected());
+
+    EXPECT_EQ(recorder.events, (std::vector<wxString>{"start A", "end A updated", "start B", "end B not-suitable",
+                                                       "start C", "end C failed", "run ended"}));
+    EXPECT_EQ(recorder.ended.size(), 4u);
+    EXPECT_EQ(recorder.phases[0x0A4D0001],
+              (std::vector<bxTransferState>{ST_CHECK_PLATFORM, ST_CONNECTING, ST_CONNECTED, ST_ERASING, ST_WRITING,
+                                            ST_DISCONNECTING, ST_FINISHED, ST_WAITING_FOR_SETTINGS}));
+    EXPECT_EQ(recorder.progress[0x0A4D0001], (std::vector<uint32_t>{256, 512, 768, 1000}));
+    EXPECT_EQ(recorder.sizes[0x0A4D0001], 1000u);
+}
+
+TEST_F(RunRecordTest, WithKeepGoingAFailureDoesNotEndTheRun)
+{
+    SetUpDevices();
+    endpoint.SetKeepGoing(true);
+    StartUpdate(image);
+    RunUpdate();
+    using O = bxUpdateOutcome;
+    EXPECT_EQ(Outcomes(), (std::vector<O>{O::Updated, O::NotSuitable, O::Failed, O::Updated}));
+    EXPECT_EQ(ConnectOrder(), (std::vector<uint32_t>{0x0A4D0001, 0x0A4D0003, 0x0A4D0004}));
+    EXPECT_TRUE(records[2]->IsSelected()) << "not updated: still selected";
+    EXPECT_FALSE(records[3]->IsSelected());
+    EXPECT_EQ(Stored(0x0A4D0004, image.size()), image);
+    EXPECT_EQ(recorder.events.back(), "run ended");
+}
+
+TEST_F(RunRecordTest, StoppedRunLeavesTheCurrentDeviceInterruptedAndTheRestNotTried)
+{
+    SetUpDevices();
+    devices[0x0A4D0002].platform = 0x0102;
+    StartUpdate(image);
+    StepUntil([&] { return endpoint.GetState() == ST_CONNECTED && endpoint.GetCurrentDeviceAddress() == 0x0A4D0002; });
+    endpoint.AbortUpdate();
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    using O = bxUpdateOutcome;
+    EXPECT_EQ(Outcomes(), (std::vector<O>{O::Updated, O::Interrupted, O::NotTried, O::NotTried}));
+    EXPECT_EQ(recorder.events.back(), "run ended");
+    EXPECT_TRUE(ui.messages.empty());
+    const size_t sent = endpoint.sent.size();
+    endpoint.Ticks(50);
+    EXPECT_EQ(endpoint.sent.size(), sent) << "nothing more goes out";
 }
 
 }  // namespace
