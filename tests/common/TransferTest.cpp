@@ -5,8 +5,12 @@
 #include "common/ProtocolRequests.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -382,6 +386,11 @@ protected:
         bool finished = false;
         wxString firmwareAfter = "9.9";
         bool deafToConnect = false;
+        bool deafToErase = false;
+        int lostInfoReplies = 0;          // the first n info replies are lost
+        int lostConnectAcks = 0;          // the first n connect acknowledgements are lost
+        std::set<int> lostWriteAcks;      // these write acknowledgements (counted from 1) are lost
+        int writeAcks = 0;
     };
 
     // One tick, and the answers to what was sent until then: one round
@@ -444,6 +453,10 @@ private:
         Device& device = devices[address];
         switch (request.Opcode()) {
         case OP_INFO_REQUEST: {
+            if (device.lostInfoReplies > 0) {
+                --device.lostInfoReplies;
+                break;
+            }
             DeviceReply reply;
             reply.platform = device.platform;
             if (device.finished)
@@ -452,17 +465,22 @@ private:
             break;
         }
         case OP_CONNECT:
-            if (!device.deafToConnect)
+            if (device.lostConnectAcks > 0)
+                --device.lostConnectAcks;
+            else if (!device.deafToConnect)
                 Reply(OP_CONNECT_ACK, address);
             break;
         case OP_ERASE:
+            if (device.deafToErase)
+                break;
             device.blocks.clear();
             Reply(OP_ERASE_ACK_2, address);
             break;
         case OP_WRITE_BLOCK:
             device.blocks[request.bytes[8] | request.bytes[9] << 8 | request.bytes[10] << 16] =
                 Bytes(request.bytes.begin() + 14, request.bytes.begin() + 270);
-            Reply(OP_WRITE_ACK_2, address);
+            if (!device.lostWriteAcks.count(++device.writeAcks))
+                Reply(OP_WRITE_ACK_2, address);
             break;
         case OP_FINISH:
             device.finished = true;
@@ -700,6 +718,81 @@ TEST_F(RunRecordTest, StoppedRunLeavesTheCurrentDeviceInterruptedAndTheRestNotTr
     const size_t sent = endpoint.sent.size();
     endpoint.Ticks(50);
     EXPECT_EQ(endpoint.sent.size(), sent) << "nothing more goes out";
+}
+
+// The update of three devices written down datagram by datagram with the
+// tick each went out at, the status texts and the messages: one device with
+// lost replies (so requests are repeated), one of another platform, one
+// that never acknowledges the erase. The record in data/ was taken from the
+// endpoint that served one device at a time; however the transfer is built,
+// one device at a time must send exactly this.
+class ReferenceTraceTest : public PromptDevicesTest {
+protected:
+    void Record()
+    {
+        for (; m_Logged < endpoint.sent.size(); ++m_Logged) {
+            const SentDatagram& datagram = endpoint.sent[m_Logged];
+            m_Trace << "T" << datagram.tick << " > " << datagram.host.utf8_str() << " ";
+            for (uint8_t byte : datagram.bytes) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%02X", byte);
+                m_Trace << hex;
+            }
+            m_Trace << "\n";
+        }
+        for (; m_Messages < ui.messages.size(); ++m_Messages)
+            m_Trace << "T" << endpoint.ticks << " message " << ui.messages[m_Messages].caption.utf8_str() << ": "
+                    << ui.messages[m_Messages].text.utf8_str() << "\n";
+        const wxString status = endpoint.GetStatusText();
+        if (status != m_Status)
+            m_Trace << "T" << endpoint.ticks << " status " << status.utf8_str() << "\n";
+        m_Status = status;
+    }
+
+    std::string Trace() const { return m_Trace.str(); }
+
+private:
+    std::ostringstream m_Trace;
+    size_t m_Logged = 0;
+    size_t m_Messages = 0;
+    wxString m_Status;
+};
+
+TEST_F(ReferenceTraceTest, OneDeviceAtATimeSendsWhatTheRecordSays)
+{
+    const uint32_t lossy = 0x0A4D0001, foreign = 0x0A4D0002, deaf = 0x0A4D0003;
+    devices[lossy].lostInfoReplies = 1;
+    devices[lossy].lostConnectAcks = 2;
+    devices[lossy].lostWriteAcks = {2};
+    devices[foreign].platform = 0x0999;
+    devices[deaf].deafToErase = true;
+    for (uint32_t address : {lossy, foreign, deaf})
+        AddDevice(address);
+    StartUpdate(image);
+    Record();
+    for (int i = 0; i < 5000 && endpoint.GetState() != ST_IDLE; ++i) {
+        Step();
+        Record();
+    }
+    ASSERT_EQ(endpoint.GetState(), ST_IDLE);
+
+    const std::string path = std::string(NFU_TEST_DATA) + "/update-trace-one-at-a-time.txt";
+    if (std::getenv("NFU_WRITE_REFERENCE_TRACE")) {
+        std::ofstream(path) << Trace();
+        GTEST_SKIP() << "wrote " << path;
+    }
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << path;
+    std::stringstream expected;
+    expected << file.rdbuf();
+    // Line by line, so that a difference shows where it begins.
+    std::istringstream want(expected.str()), got(Trace());
+    std::string wantLine, gotLine;
+    for (int line = 1; std::getline(want, wantLine); ++line) {
+        ASSERT_TRUE(std::getline(got, gotLine)) << "the trace ends before line " << line << ": " << wantLine;
+        ASSERT_EQ(gotLine, wantLine) << "line " << line;
+    }
+    EXPECT_FALSE(std::getline(got, gotLine)) << "more than the record: " << gotLine;
 }
 
 }  // namespace
