@@ -15,6 +15,7 @@
 #include "common/Globals.h"
 #include "common/UpdateDevice.h"
 #include "common/UpdateProtocol.h"
+#include "common/Trace.h"
 #include "common/UpdateSocket.h"
 #include "common/UserInterface.h"
 #include "devsim/Simulator.h"
@@ -184,6 +185,7 @@ int main(int argc, char** argv)
         return 77;
     }
     const int devices = argc > 1 ? std::max(16, std::atoi(argv[1])) : 64;
+    bxSetTraceSink([](const wxString&) {});  // the figures only
     Bench bench;
     if (!bench.Start(devices)) {
         std::fprintf(stderr, "the lab with %d devices could not be made or scanned\n", devices);
