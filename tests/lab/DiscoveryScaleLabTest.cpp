@@ -2,14 +2,22 @@
 // answer every round of one scan, their replies spread over 100 ms as real
 // devices answer, and the endpoint reads them with the receive buffer that a
 // machine with default limits grants.
-#include "EndpointFixture.h"
-
+//
+// The endpoint must read twenty thousand replies a second here, most of a
+// processor's time: the test runs alone (RUN_SERIAL), as other tests beside
+// it would take that time away and make it a test of the machine's load.
+#include "Object/Pool.h"
+#include "common/UpdateDevice.h"
+#include "common/UpdateProtocol.h"
+#include "common/UpdateSocket.h"
+#include "common/UserInterface.h"
 #include "devsim/Simulator.h"
 #include "lab/Lab.h"
 #include "lab/LabAvailability.h"
 #include "lab/NetnsScope.h"
 #include "lab/ReceiveBuffer.h"
-#include "support/ToolkitSession.h"
+
+#include <gtest/gtest.h>
 
 #include <wx/evtloop.h>
 #include <wx/timer.h>
@@ -17,11 +25,48 @@
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace {
 
-using namespace nfutest;
 using namespace bxProtocol;
+
+// Notes every message instead of showing it; answers no file dialog.
+class NotingUserInterface : public bxUserInterface {
+public:
+    NotingUserInterface() { bxSetUserInterface(this); }
+    ~NotingUserInterface() override { bxSetUserInterface(nullptr); }
+    int ShowMessage(const wxString& message, const wxString&, long, wxWindow*) override
+    {
+        messages.push_back(message);
+        return wxOK;
+    }
+    wxString ChooseFileToOpen(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&, long,
+                              const wxString&) override
+    {
+        return wxString();
+    }
+    wxString ChooseFileToSave(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&, long,
+                              const wxString&) override
+    {
+        return wxString();
+    }
+    std::vector<wxString> messages;
+};
+
+// The endpoint, ticked by the test instead of its own timer, counting the
+// info requests it sends.
+class ScanningEndpoint : public bxUpdateSocket {
+public:
+    ScanningEndpoint() : bxUpdateSocket(nullptr, 6002) { StopTimer(); }
+    bool Send(const void* data, size_t length, const wxString& host) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        infoRequests += length >= 6 && GetBigEndian16(bytes + 4) == OP_INFO_REQUEST;
+        return bxUpdateSocket::Send(data, length, host);
+    }
+    int infoRequests = 0;
+};
 
 constexpr int DEVICES = 1000;
 constexpr int PREFIX = 22;  // 10.77.0.0/22 holds the thousand addresses from 10.77.0.10 on
@@ -36,7 +81,7 @@ constexpr bool FULL_SPEED_BUILD = false;
 constexpr bool FULL_SPEED_BUILD = true;
 #endif
 
-class DiscoveryLabTest : public EndpointTest {
+class DiscoveryScaleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -84,12 +129,11 @@ protected:
         nfulab::NetnsScope inside(m_Lab->HostNamespace());
         ASSERT_TRUE(inside.Ok()) << inside.Error();
         const std::vector<int> sockets =
-            nfulab::UdpSocketsOpenedBy([this] { m_LabEndpoint = std::make_unique<RecordingEndpoint>(); }, PORT);
+            nfulab::UdpSocketsOpenedBy([this] { m_LabEndpoint = std::make_unique<ScanningEndpoint>(); }, PORT);
         ASSERT_TRUE(m_LabEndpoint->HasSocket());
         ASSERT_EQ(sockets.size(), 1u);
         m_ReceiveBuffer = nfulab::LimitToDefaultReceiveBuffer(sockets[0]);
         ASSERT_GT(m_ReceiveBuffer, 0);
-        m_LabEndpoint->sendForReal = true;
         m_LabEndpoint->SetPool(&pool);
     }
 
@@ -104,7 +148,7 @@ protected:
         int ticks = 0, afterScan = 0;
         pump.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             if (m_LabEndpoint->GetState() != ST_IDLE && ++ticks < 600)
-                m_LabEndpoint->Ticks(1);
+                m_LabEndpoint->Tick();
             else if (++afterScan == 5)
                 loop.Exit();
         });
@@ -130,20 +174,22 @@ protected:
         return nfulab::ReceiveBufferDrops();
     }
 
+    NotingUserInterface ui;
+    bxPool pool{100000};
     std::unique_ptr<nfulab::Lab> m_Lab;
     std::unique_ptr<devsim::Simulator> m_Simulator;
-    std::unique_ptr<RecordingEndpoint> m_LabEndpoint;
+    std::unique_ptr<ScanningEndpoint> m_LabEndpoint;
     int m_ReceiveBuffer = 0;
 };
 
-TEST_F(DiscoveryLabTest, OneScanListsAThousandDevicesWhoseRepliesSpreadOver100Ms)
+TEST_F(DiscoveryScaleTest, OneScanListsAThousandDevicesWhoseRepliesSpreadOver100Ms)
 {
     ASSERT_NO_FATAL_FAILURE(Start(100));
     ASSERT_NO_FATAL_FAILURE(Scan());
     std::printf("%zu of %d devices listed; receive buffer %d bytes, replies dropped for a full buffer: %ld\n",
                 pool.GetCount(), DEVICES, m_ReceiveBuffer, Drops());
     // One scan: ten rounds to 255.255.255.255 and to the lab's broadcast address.
-    EXPECT_EQ(m_LabEndpoint->SentWith(OP_INFO_REQUEST).size(), 20u);
+    EXPECT_EQ(m_LabEndpoint->infoRequests, 20);
     EXPECT_EQ(pool.GetCount(), size_t(DEVICES))
         << Missing() << "\nreceive buffer " << m_ReceiveBuffer << " bytes, replies dropped for a full buffer: "
         << Drops();
@@ -151,6 +197,7 @@ TEST_F(DiscoveryLabTest, OneScanListsAThousandDevicesWhoseRepliesSpreadOver100Ms
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->GetName(), wxString::Format("Device %d", DEVICES));
     EXPECT_EQ(last->GetSerial(), DEVICES);
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace
