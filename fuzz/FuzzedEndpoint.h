@@ -44,7 +44,11 @@ public:
 
     // Ends every input, after its datagram: one tick of the state machine.
     // What the endpoint has put aside for the user is handled here too.
-    void Settle() { Tick(); }
+    void Settle()
+    {
+        Tick();
+        ShowQueuedPrompts();  // as the event loop would after the callbacks
+    }
 };
 
 constexpr bxTransferState kStates[] = {ST_IDLE,       ST_SCANNING,  ST_NEXT_DEVICE, ST_CHECK_PLATFORM,
