@@ -62,31 +62,16 @@ bool bxUpdateSocket::SendDatagram(const bxProtocol::Datagram& datagram, const wx
 
 void bxUpdateSocket::HandleInfoReply(const bxReceivedDatagram& datagram)
 {
-    switch (m_State) {
-    case ST_IDLE:
-    case ST_SCANNING:
-        ApplyInfoReply(datagram.GetSource(), bxInfoReply::Parse(datagram));
-        break;
-    case ST_CHECK_PLATFORM:
-        if (IsFromCurrentDevice(datagram))
-            CheckPlatform(datagram);
-        break;
-    case ST_WAITING_FOR_SETTINGS: {
-        // A device may come back from an update on another address, so any
-        // reply ends the wait.
-        const bxInfoReply reply = bxInfoReply::Parse(datagram);
-        ApplyInfoReply(datagram.GetSource(), reply);
-        if (m_CurrentEntry >= 0)
-            m_Run[size_t(m_CurrentEntry)].result.firmwareAfter = reply.FirmwareText();
-        EndDevice(m_FinishUnconfirmed ? bxUpdateOutcome::Unconfirmed : bxUpdateOutcome::Updated);
-        NoteUnconfirmedDevice();
-        m_State = ST_NEXT_DEVICE;
-        DeselectCurrentDevice();
-        break;
-    }
-    default:
-        break;
-    }
+    if (m_State == ST_IDLE || m_State == ST_SCANNING)
+        return ApplyInfoReply(datagram.GetSource(), bxInfoReply::Parse(datagram));
+    if (!m_RunActive)
+        return;
+    Slot* slot = SlotForInfoReply(datagram);
+    if (!slot)
+        return;
+    slot->transfer->OnInfoReply(datagram);
+    if (slot->transfer->HasEnded())
+        FinishTransfer(*slot, slot->transfer->GetState() == ST_WAITING_FOR_SETTINGS ? &datagram : nullptr);
 }
 
 bxUpdateDevice* bxUpdateSocket::FindDevice(uint32_t address) const
@@ -104,19 +89,29 @@ bxUpdateDevice* bxUpdateSocket::FindDevice(uint32_t address) const
 
 void bxUpdateSocket::ApplyInfoReply(uint32_t source, const bxInfoReply& reply)
 {
+    ApplyInfoReply(source, reply, GetState() == ST_WAITING_FOR_SETTINGS);
+}
+
+void bxUpdateSocket::ApplyReportedFirmware(uint32_t source, const bxInfoReply& reply)
+{
+    ApplyInfoReply(source, reply, true);
+}
+
+void bxUpdateSocket::ApplyInfoReply(uint32_t source, const bxInfoReply& reply, bool firmwareOnly)
+{
     bxPool* pool = GetPool();
     if (!pool)
         return;
     bxUpdateDevice* device = FindDevice(source);
     const bool isNew = device == nullptr;
-    if (!isNew && m_State != ST_WAITING_FOR_SETTINGS && IsSecondDevice(*device, reply.MacText()))
+    if (!isNew && !firmwareOnly && IsSecondDevice(*device, reply.MacText()))
         return;
     if (isNew)
         device = new bxUpdateDevice(nullptr);
 
     device->SetFirmware(reply.FirmwareText());
     // A device coming back from an update only shows its new firmware.
-    if (m_State != ST_WAITING_FOR_SETTINGS) {
+    if (!firmwareOnly) {
         device->SetName(reply.NameText());
         device->SetAddressText(bxProtocol::FormatAddress(source));
         device->SetMask(reply.mask);
@@ -160,8 +155,9 @@ void bxUpdateSocket::OnDeviceDestroyed(wxCommandEvent& event)
     // Only the base part of the device is left at this point.
     auto* object = static_cast<bxObjectWithReference*>(event.GetEventObject());
     m_Devices.erase(object);
-    if (m_CurrentDevice && m_CurrentDevice == object)
-        m_CurrentDevice = nullptr;  // its transfer goes on by address
+    for (Slot& slot : m_Slots)
+        if (slot.transfer && slot.transfer->GetDevice() == object)
+            slot.transfer->ForgetDevice();  // its transfer goes on by address
     for (RunEntry& entry : m_Run)
         if (entry.device == object)
             entry.device = nullptr;

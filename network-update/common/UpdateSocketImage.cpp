@@ -50,16 +50,8 @@ bool bxUpdateSocket::StartUpdate(const wxString& path)
     if (!LoadImage(path))
         return false;
 
-    m_NotSuitableShown = false;
-    m_UnknownAddressShown = false;
-    m_FinishUnconfirmed = false;
-    m_UnconfirmedDevices.clear();
     std::memcpy(m_EraseWord, m_ImageBuffer.get() + bxFirmwareImage::ERASE_WORD_OFFSET, sizeof m_EraseWord);
-    m_Run.clear();
-    for (bxUpdateDevice* device : SelectedDevices())
-        EntryFor(device);
-    m_RunActive = true;
-    m_CurrentEntry = -1;
+    BeginRun();
     m_State = ST_NEXT_DEVICE;
     return true;
 }
@@ -67,7 +59,6 @@ bool bxUpdateSocket::StartUpdate(const wxString& path)
 bool bxUpdateSocket::LoadImage(const wxString& path)
 {
     m_ImageSize = 0;
-    m_WriteOffset = 0;
     size_t size = 0;
     bxFirmwareImage::Kind kind;
     switch (bxFirmwareFile::Load(path, m_ImageBuffer.get(), IMAGE_BUFFER_SIZE, size, kind)) {
