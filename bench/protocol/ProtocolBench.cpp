@@ -6,7 +6,10 @@
 //              block sent to last acknowledgement) beside a plain C
 //              stop-and-wait loop of 4096 round trips of the same sizes
 //   discovery  1,000 devices whose replies are spread over 100 ms, then
-//              1,000 devices that answer at once: how many one scan finds
+//              1,000 devices that answer at once: how many one scan finds,
+//              with the receive buffer a machine with default limits grants
+//              (net.core.rmem_max 212992) and, where this machine allows
+//              more, with what it grants
 //
 // Run it through scripts/isolated (it builds its lab inside), as root.
 #include "Object/Pool.h"
@@ -19,12 +22,14 @@
 #include "lab/Lab.h"
 #include "lab/LabAvailability.h"
 #include "lab/NetnsScope.h"
+#include "lab/ReceiveBuffer.h"
 #include "support/ToolkitSession.h"
 
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -35,7 +40,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -130,9 +134,11 @@ bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs)
     return ok;
 }
 
-std::unique_ptr<nfulab::Lab> MakeLab(int prefix)
+// A lab whose first `devices` device addresses the lab adds itself (in one
+// go, and gone with its namespace) instead of the simulator.
+std::unique_ptr<nfulab::Lab> MakeLab(int prefix, int devices = 0)
 {
-    auto lab = std::make_unique<nfulab::Lab>(nfulab::LabOptions{0, false, prefix});
+    auto lab = std::make_unique<nfulab::Lab>(nfulab::LabOptions{devices, false, prefix});
     if (!lab->Ok()) {
         std::fprintf(stderr, "lab: %s\n", lab->Error().c_str());
         return nullptr;
@@ -140,11 +146,13 @@ std::unique_ptr<nfulab::Lab> MakeLab(int prefix)
     return lab;
 }
 
-std::unique_ptr<devsim::Simulator> StartSimulator(const nfulab::Lab& lab, int count, int jitterMs)
+std::unique_ptr<devsim::Simulator> StartSimulator(const nfulab::Lab& lab, int count, int jitterMs,
+                                                  bool addressesInLab = false)
 {
     devsim::SimulatorOptions options;
     options.networkNamespace = lab.DeviceNamespace();
     options.keepLog = false;
+    options.manageAddresses = !addressesInLab;
     for (int i = 0; i < count; ++i) {
         devsim::DeviceConfig device;
         device.name = "Bench " + std::to_string(i + 1);
@@ -348,44 +356,63 @@ int Transfer(int rounds)
 long ReceiveBufferDrops(const nfulab::Lab& lab)
 {
     nfulab::NetnsScope inside(lab.HostNamespace());
-    std::ifstream snmp("/proc/thread-self/net/snmp");
-    std::string line, names;
-    while (std::getline(snmp, line)) {
-        if (line.rfind("Udp:", 0) != 0)
-            continue;
-        if (names.empty()) {
-            names = line;
-            continue;
-        }
-        std::istringstream nameStream(names), valueStream(line);
-        std::string name, value;
-        while (nameStream >> name && valueStream >> value)
-            if (name == "RcvbufErrors")
-                return std::stol(value);
-    }
-    return -1;
+    return nfulab::ReceiveBufferDrops();
 }
 
-// Devices found by one scan of `count` devices whose replies spread over jitterMs.
-int DiscoveryRound(int count, int jitterMs)
+// Keeps the endpoint's trace lines (the broadcast addresses of every scan
+// round) out of the figures while it lives.
+class QuietStandardOutput {
+public:
+    QuietStandardOutput()
+    {
+        std::fflush(stdout);
+        m_Saved = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~QuietStandardOutput()
+    {
+        std::fflush(stdout);
+        dup2(m_Saved, STDOUT_FILENO);
+        close(m_Saved);
+    }
+
+private:
+    int m_Saved = -1;
+};
+
+// Devices found by one scan of `count` devices whose replies spread over
+// jitterMs; with defaultLimit the endpoint's receive buffer is what a machine
+// with default limits grants, else what this machine grants.
+int DiscoveryRound(int count, int jitterMs, bool defaultLimit)
 {
-    auto lab = MakeLab(16);
+    auto lab = MakeLab(22, count);
     if (!lab)
         return -1;
-    auto simulator = StartSimulator(*lab, count, jitterMs);
+    auto simulator = StartSimulator(*lab, count, jitterMs, true);
     if (!simulator)
         return -1;
     BenchUserInterface ui;
     bxSetUserInterface(&ui);
     bxPool pool(100000);
-    auto endpoint = MakeInHost<TimedEndpoint>(*lab);
-    if (!endpoint || !endpoint->HasSocket())
+    std::unique_ptr<TimedEndpoint> endpoint;
+    const std::vector<int> sockets =
+        nfulab::UdpSocketsOpenedBy([&] { endpoint = MakeInHost<TimedEndpoint>(*lab); }, bxProtocol::PORT);
+    if (!endpoint || !endpoint->HasSocket() || sockets.size() != 1)
         return -1;
+    const int buffer =
+        defaultLimit ? nfulab::LimitToDefaultReceiveBuffer(sockets[0]) : nfulab::ReceiveBufferSize(sockets[0]);
     endpoint->SetPool(&pool);
-    const Clock::time_point start = Clock::now();
-    endpoint->StartScan();
-    RunLoopUntil([&] { return endpoint->GetState() == ST_IDLE; }, 10000);
-    const double scanMs = MillisecondsSince(start);
+    double scanMs = 0;
+    {
+        QuietStandardOutput quiet;
+        const Clock::time_point start = Clock::now();
+        endpoint->StartScan();
+        RunLoopUntil([&] { return endpoint->GetState() == ST_IDLE; }, 10000);
+        scanMs = MillisecondsSince(start);
+        RunLoopUntil([] { return false; }, 500);  // the late replies of the last round
+    }
     const int found = int(pool.GetCount());
     if (getenv("NFU_BENCH_MISSING"))
         for (int i = 0; i < count; ++i) {
@@ -394,23 +421,39 @@ int DiscoveryRound(int count, int jitterMs)
             if (!endpoint->FindDevice(address))
                 std::printf("  missing: %s\n", lab->DeviceAddress(i).c_str());
         }
-    std::printf("  %d devices, replies spread over %3d ms: %4d in the pool when the scan ended (%.0f ms); "
-                "replies dropped by the full receive buffer: %ld\n",
-                count, jitterMs, found, scanMs, ReceiveBufferDrops(*lab));
+    std::printf("  replies %-18s %4d of %d in the pool (scan %.0f ms); receive buffer %7d bytes, "
+                "replies dropped for a full buffer: %ld\n",
+                jitterMs > 0 ? ("spread over " + std::to_string(jitterMs) + " ms:").c_str() : "all at once:", found,
+                count, scanMs, buffer, ReceiveBufferDrops(*lab));
     pool.Clear(false, true, false);
     endpoint.reset();
     bxSetUserInterface(nullptr);
     return found;
 }
 
+// The receive buffer this machine grants a socket that asks for the
+// endpoint's size (the kernel reports twice the size granted).
+long GrantedReceiveBuffer()
+{
+    long maximum = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> maximum;
+    return 2 * std::min<long>(maximum, bxUpdateSocket::RECEIVE_BUFFER_SIZE);
+}
+
 int Discovery()
 {
-    std::printf("discovery: one scan (10 rounds, 100 ms apart)\n");
-    const int spread = DiscoveryRound(1000, 100);
-    const int atOnce = DiscoveryRound(1000, 0);
+    std::printf("discovery: one scan (10 rounds, 100 ms apart) of 1000 devices, each answering every request\n");
+    std::printf(" with default limits (net.core.rmem_max %d):\n", nfulab::kDefaultReceiveBufferMax);
+    const int spread = DiscoveryRound(1000, 100, true);
+    const int atOnce = DiscoveryRound(1000, 0, true);
     if (spread < 0 || atOnce < 0)
         return 1;
     std::printf("  goal: all 1000 found with spread replies: %s\n", spread == 1000 ? "met" : "NOT met");
+    if (GrantedReceiveBuffer() > 2 * nfulab::kDefaultReceiveBufferMax) {
+        std::printf(" with this machine's limits:\n");
+        if (DiscoveryRound(1000, 100, false) < 0 || DiscoveryRound(1000, 0, false) < 0)
+            return 1;
+    }
     return 0;
 }
 

@@ -100,11 +100,14 @@ int bxParseNfuOptions(int argc, char** argv, bxNfuOptions& o, std::ostream& out,
     CLI::App* image = app.add_subcommand("image", "describes a firmware image file");
     image->add_option("FILE", o.file, "the image (plain or scrambled)")->required();
 
-    CLI::App* flash = app.add_subcommand("flash", "updates the firmware of devices, one after the other");
+    CLI::App* flash = app.add_subcommand("flash", "updates the firmware of devices, one after the other or K at once");
     flash->add_option("FILE", o.file, "the image (plain or scrambled)")->required();
     AddTargets(flash, o.targets);
     flash->add_flag("--keep-going", o.keepGoing, "go on with the next device after a failure");
     flash->add_option("--report", o.report, "also write the summary as JSON to this file")->type_name("FILE.json");
+    flash->add_option("--parallel", o.parallel, "devices updated at once (1 to 64, default 1)")
+        ->check(CLI::Range(1, 64))
+        ->type_name("K");
 
     CLI::App* identify = app.add_subcommand("identify", "makes devices identify themselves for five seconds");
     AddTargets(identify, o.targets);

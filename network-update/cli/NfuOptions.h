@@ -29,6 +29,7 @@ struct bxNfuOptions {
     bxNfuTargets targets;          // flash, identify, set-ip (and the scan's --filter)
     bool keepGoing = false;        // flash: go on after a failure
     std::string report;            // flash: write the summary as JSON here
+    int parallel = 1;              // flash: devices updated at once
 
     bool dhcp = false;             // set-ip
     std::string address, mask, gateway;

@@ -9,12 +9,12 @@
 #include "common/FirmwareFile.h"
 #include "common/Globals.h"
 #include "common/MacAddressFile.h"
+#include "common/Settings.h"
 #include "common/UpdateDevice.h"
 #include "common/UpdateProtocol.h"
 #include "common/UpdateSocket.h"
 
 #include <wx/app.h>
-#include <wx/config.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -39,9 +39,6 @@ constexpr int IDENTIFY_DURATION = 5000;
 constexpr int SETTLE_AFTER_SET_IP_MS = 1000;
 // A screenshot comes within 3 s (the endpoint then reports that it did not).
 constexpr int SCREENSHOT_WAIT_MS = 3500;
-
-const char* const SETTINGS_NAME = "Torvane_Firmware_Update_Settings";
-const char* const MAC_FILE_KEY = "MAC_File";
 
 wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 
@@ -411,6 +408,7 @@ int bxNfuSession::Flash()
         FlashListener progress(stderr, !m_Options.quiet && isatty(STDERR_FILENO), targets.size(), NowMs);
         m_Endpoint->SetUpdateListener(&progress);
         m_Endpoint->SetKeepGoing(m_Options.keepGoing);
+        m_Endpoint->SetParallelTransfers(m_Options.parallel);
         bool started = false;
         {
             wxLogNull quiet;
@@ -545,9 +543,7 @@ int bxNfuSession::SetMacSerial()
 {
     wxString macFile = FromUtf8(m_Options.macFile);
     if (macFile.empty()) {
-        wxConfig settings(SETTINGS_NAME, wxEmptyString, wxEmptyString, wxEmptyString,
-                          wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
-        macFile = settings.Read(MAC_FILE_KEY, wxString());
+        macFile = bxSettings::Open()->Read(bxSettings::MAC_FILE, wxString());
         if (macFile.empty()) {
             Error(_("no macaddress.txt file is known: give it with --mac-file"));
             return EXIT_BAD_INPUT;

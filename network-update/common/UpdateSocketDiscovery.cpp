@@ -79,8 +79,15 @@ bxUpdateDevice* bxUpdateSocket::FindDevice(uint32_t address) const
     const bxPool* pool = GetPool();
     if (!pool)
         return nullptr;
+    // Every reply of a scan is looked up in the whole pool, a thousand
+    // devices a thousand times a round: the exact type is compared first,
+    // as a cast to a derived class costs several times the address check.
+    const std::type_info& deviceType = typeid(bxUpdateDevice);
     for (bxObjectWithProperties* object : pool->GetObjects()) {
-        auto* device = dynamic_cast<bxUpdateDevice*>(object);
+        if (!object)
+            continue;
+        auto* device = typeid(*object) == deviceType ? static_cast<bxUpdateDevice*>(object)
+                                                     : dynamic_cast<bxUpdateDevice*>(object);
         if (device && device->GetAddress() == address)
             return device;
     }

@@ -27,9 +27,11 @@ bool bxUpdateSocket::OpenFirmwareAndStart()
                     wxOK | wxICON_ERROR);
         return false;
     }
+    int parallel = m_Parallel;
     const wxString path =
-        bxGetUserInterface().ChooseFileToOpen(m_Owner, _("Select new Firmware"), wxEmptyString, m_FirmwarePath,
-                                              FIRMWARE_WILDCARD, wxFD_OPEN | wxFD_FILE_MUST_EXIST, "filedlg");
+        bxGetUserInterface().ChooseFirmwareFile(m_Owner, _("Select new Firmware"), m_FirmwarePath, FIRMWARE_WILDCARD,
+                                                wxFD_OPEN | wxFD_FILE_MUST_EXIST, "filedlg", parallel);
+    SetParallelTransfers(parallel);
     if (m_State != ST_IDLE)  // something else started while the dialog was open
         return false;
     if (path.empty())

@@ -329,7 +329,7 @@ void bxUpdateSocket::EndRun()
     m_Slots.clear();
     if (IsOneAtATime())
         ReportUnconfirmedDevices();
-    else
+    else if (!m_Listener)  // a listener gives its own account of the run
         ReportRunSummary();
     FinishRun();
 }

@@ -387,6 +387,7 @@ protected:
         wxString firmwareAfter = "9.9";
         bool deafToConnect = false;
         bool deafToErase = false;
+        bool silentAfterFinish = false;   // comes back on another address
         int lostInfoReplies = 0;          // the first n info replies are lost
         int lostConnectAcks = 0;          // the first n connect acknowledgements are lost
         std::set<int> lostWriteAcks;      // these write acknowledgements (counted from 1) are lost
@@ -459,6 +460,9 @@ private:
             }
             DeviceReply reply;
             reply.platform = device.platform;
+            reply.mac[5] = uint8_t(address);  // each device its own
+            if (device.finished && device.silentAfterFinish)
+                break;
             if (device.finished)
                 reply.firmware = device.firmwareAfter.ToStdString();
             Deliver(reply.Build(), address);
@@ -793,6 +797,125 @@ TEST_F(ReferenceTraceTest, OneDeviceAtATimeSendsWhatTheRecordSays)
         ASSERT_EQ(gotLine, wantLine) << "line " << line;
     }
     EXPECT_FALSE(std::getline(got, gotLine)) << "more than the record: " << gotLine;
+}
+
+// Several devices at once: the transfers interleave on the one socket, each
+// reply goes to its sender's transfer, and one summary ends the run.
+class ParallelTransferTest : public PromptDevicesTest {
+protected:
+    // `count` devices from 10.77.0.1 on, each with its own MAC address.
+    void AddDevices(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const uint32_t address = 0x0A4D0001 + uint32_t(i);
+            devices[address];
+            DeviceReply reply;
+            reply.name = "D" + std::to_string(i + 1);
+            reply.mac[5] = uint8_t(address);
+            records.push_back(AddDevice(address, true, reply));
+        }
+    }
+
+    // Runs until idle, noting the most transfers that ran at once.
+    int RunCountingTransfers()
+    {
+        int most = 0;
+        for (int i = 0; i < 5000 && endpoint.GetState() != ST_IDLE; ++i) {
+            Step();
+            most = std::max(most, endpoint.GetRunningTransfers());
+        }
+        EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+        return most;
+    }
+
+    std::vector<bxUpdateOutcome> Outcomes() const
+    {
+        std::vector<bxUpdateOutcome> outcomes;
+        for (const bxUpdateResult& result : endpoint.GetRunResults())
+            outcomes.push_back(result.outcome);
+        return outcomes;
+    }
+
+    std::vector<bxUpdateDevice*> records;
+};
+
+TEST_F(ParallelTransferTest, UpToKDevicesAreWrittenAtOnceAndOneSummaryEndsTheRun)
+{
+    image = MakeImage(3000);
+    AddDevices(5);
+    endpoint.SetParallelTransfers(2);
+    StartUpdate(image);
+    Step();
+    EXPECT_EQ(endpoint.GetStatusText(), "Updating: 0 done, 2 running, 3 left (0%)");
+    EXPECT_EQ(RunCountingTransfers(), 2);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Stored(0x0A4D0001 + uint32_t(i), image.size()), image);
+        EXPECT_FALSE(records[size_t(i)]->IsSelected());
+        EXPECT_EQ(records[size_t(i)]->GetFirmware(), "9.9");
+    }
+    EXPECT_EQ(Outcomes(), std::vector<bxUpdateOutcome>(5, bxUpdateOutcome::Updated));
+    EXPECT_EQ(Messages(), std::vector<wxString>{"Updated:\n    D1 (10.77.0.1)\n    D2 (10.77.0.2)\n    D3 (10.77.0.3)"
+                                                "\n    D4 (10.77.0.4)\n    D5 (10.77.0.5)"});
+}
+
+TEST_F(ParallelTransferTest, AFailureStopsOnlyTheStartingOfNewDevices)
+{
+    AddDevices(5);
+    devices[0x0A4D0002].deafToConnect = true;
+    devices[0x0A4D0003].platform = 0x0999;
+    endpoint.SetParallelTransfers(3);
+    StartUpdate(image);
+    RunCountingTransfers();
+    using O = bxUpdateOutcome;
+    // D1 and D3 ran beside D2 when it failed; D4 had begun; D5 never did.
+    EXPECT_EQ(Outcomes(), (std::vector<O>{O::Updated, O::Failed, O::NotSuitable, O::Updated, O::NotTried}));
+    EXPECT_TRUE(records[1]->IsSelected());
+    EXPECT_TRUE(records[4]->IsSelected());
+    EXPECT_FALSE(records[2]->IsSelected());
+    ASSERT_EQ(Messages().size(), 1u) << "no box before the summary";
+    EXPECT_EQ(Messages()[0], "Updated:\n    D1 (10.77.0.1)\n    D4 (10.77.0.4)\nNot suitable for the firmware:\n"
+                             "    D3 (10.77.0.3)\nFailed:\n    D2 (10.77.0.2): unable to connect to device\n"
+                             "Not tried:\n    D5 (10.77.0.5)");
+
+    // With keep-going the run takes every device.
+    ui.messages.clear();
+    records[2]->SetSelected(true, false);
+    endpoint.SetKeepGoing(true);
+    StartUpdate(image);
+    RunCountingTransfers();
+    EXPECT_EQ(Outcomes(), (std::vector<O>{O::Failed, O::NotSuitable, O::Updated}));
+    EXPECT_FALSE(records[4]->IsSelected());
+}
+
+TEST_F(ParallelTransferTest, ADeviceBackOnAnotherAddressIsKnownByItsMacAddress)
+{
+    AddDevices(2);
+    devices[0x0A4D0001].silentAfterFinish = true;
+    endpoint.SetParallelTransfers(2);
+    StartUpdate(image);
+    StepUntil([&] { return endpoint.GetRunningTransfers() == 2 && devices[0x0A4D0001].finished &&
+                           devices[0x0A4D0002].finished; });
+    endpoint.Ticks(12);  // both await their devices' reports
+    // D2's reply from its own address; D1's from a new one, carrying its MAC.
+    DeviceReply second;
+    second.mac[5] = 0x02;
+    second.firmware = std::string("\x55\xAA", 2) + "9.9";
+    Deliver(second.Build(), 0x0A4D0002);
+    EXPECT_EQ(endpoint.GetRunningTransfers(), 1);
+    DeviceReply stranger;
+    stranger.mac[5] = 0x77;
+    Deliver(stranger.Build(), 0x0A4D0063);
+    EXPECT_EQ(endpoint.GetRunningTransfers(), 1) << "another device's reply ends no wait";
+    DeviceReply first;
+    first.mac[5] = 0x01;
+    first.firmware = std::string("\x55\xAA", 2) + "9.9";
+    Deliver(first.Build(), 0x0A4D0042);
+    EXPECT_EQ(endpoint.GetRunningTransfers(), 0);
+    endpoint.Ticks(1);
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    EXPECT_EQ(Outcomes(), std::vector<bxUpdateOutcome>(2, bxUpdateOutcome::Updated));
+    EXPECT_FALSE(records[0]->IsSelected());
 }
 
 }  // namespace
