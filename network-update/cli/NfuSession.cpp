@@ -125,8 +125,10 @@ bool bxNfuSession::RunUntil(const std::function<bool()>& done, int timeoutMs)
         if (Interrupted() || (timeoutMs >= 0 && NowMs() >= deadline))
             return false;
         m_Loop->DispatchTimeout(20);
-        if (wxTheApp)
-            wxTheApp->ProcessPendingEvents();
+        // The toolkit's console application object: no wxApp (wxTheApp
+        // would cast it to one).
+        if (wxAppConsole* app = wxAppConsole::GetInstance())
+            app->ProcessPendingEvents();
     }
 }
 

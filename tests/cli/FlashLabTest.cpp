@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <set>
 #include <cstdio>
 #include <thread>
 
@@ -86,9 +87,35 @@ TEST_F(FlashLabTest, ThreeDevicesEachHoldTheImage)
     }
 }
 
+TEST_F(FlashLabTest, ThreeDevicesAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(3));
+    const Bytes image = MakeImage(3000);
+    const NfuRun run = Nfu({"flash", WriteFile("fw.dfu", image), "--all", "--parallel", "3"});
+    EXPECT_EQ(run.status, 0) << run;
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(Holds(i, image));
+    EXPECT_NE(run.out.find("3 updated, 0 unconfirmed"), std::string::npos) << run;
+    // All three were connected before the first one finished.
+    const std::vector<devsim::LogEntry> connects = Simulator().Received(devsim::OP_CONNECT);
+    const std::vector<devsim::LogEntry> finishes = Simulator().Received(devsim::OP_FINISH);
+    ASSERT_FALSE(connects.empty());
+    ASSERT_FALSE(finishes.empty());
+    std::set<uint32_t> connectedBeforeFinish;
+    for (const devsim::LogEntry& entry : connects)
+        if (entry.timeMs < finishes.front().timeMs)
+            connectedBeforeFinish.insert(entry.local);
+    EXPECT_EQ(connectedBeforeFinish.size(), 3u) << run;
+}
+
 TEST_F(FlashLabTest, KeepGoingPastADeviceThatNeverAcknowledgesItsConnect)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(3, SilentConnect));
+    // A fourth device is of another platform: reported and skipped.
+    ASSERT_NO_FATAL_FAILURE(Start(4, [](int i, devsim::DeviceConfig& device) {
+        SilentConnect(i, device);
+        if (i == 3)
+            device.platform = 0x0999;
+    }));
     const Bytes image = MakeImage(2000);
     const std::string report = PathOf("report.json");
     const NfuRun run = Nfu({"flash", WriteFile("fw.dfu", image), "--all", "--keep-going", "--report", report});
@@ -96,12 +123,20 @@ TEST_F(FlashLabTest, KeepGoingPastADeviceThatNeverAcknowledgesItsConnect)
     EXPECT_TRUE(Holds(0, image));
     EXPECT_TRUE(Simulator().Flashes(1).empty());
     EXPECT_TRUE(Holds(2, image));
+    EXPECT_TRUE(Simulator().Received(devsim::OP_CONNECT).size() > 0);
+    for (const devsim::LogEntry& entry : Simulator().Received(devsim::OP_CONNECT))
+        EXPECT_NE(entry.local, bxProtocol::ParseAddress(Address(3))) << "the device of another platform was connected";
     EXPECT_NE(run.out.find("failed: unable to connect to device"), std::string::npos) << run;
-    EXPECT_NE(run.out.find("2 updated, 0 unconfirmed, 0 not suitable, 1 failed, 0 not tried"), std::string::npos)
+    EXPECT_NE(run.out.find("2 updated, 0 unconfirmed, 1 not suitable, 1 failed, 0 not tried"), std::string::npos)
+        << run;
+    EXPECT_NE(run.err.find("Some of the devices are not updated because the selected firmware is not suitable for "
+                           "them"),
+              std::string::npos)
         << run;
 
     const nlohmann::json json = Report(report);
-    EXPECT_EQ(Results(json), (std::vector<std::string>{"updated", "failed", "updated"})) << json.dump(2);
+    EXPECT_EQ(Results(json), (std::vector<std::string>{"updated", "failed", "updated", "not-suitable"}))
+        << json.dump(2);
     EXPECT_EQ(json["devices"][1]["message"], "unable to connect to device");
     EXPECT_EQ(json["devices"][1]["ip"], Address(1));
 }

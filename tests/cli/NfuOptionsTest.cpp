@@ -64,6 +64,10 @@ TEST(NfuOptionsTest, CommandLinesAndTheirExitStatus)
         {{"flash", "a.dfu", "--ip", "10.77.0.10", "--ip", "10.77.0.11"}, RUNS, ""},
         {{"flash", "a.dfu", "--ip", "10.77.0.300"}, 2, "--ip: '10.77.0.300' is not an IPv4 address"},
         {{"flash", "a.dfu", "--filter", "name=Dimmer"}, RUNS, ""},
+        {{"flash", "a.dfu", "--all", "--parallel", "64"}, RUNS, ""},
+        {{"flash", "a.dfu", "--all", "--parallel", "0"}, 2, "--parallel"},
+        {{"flash", "a.dfu", "--all", "--parallel", "65"}, 2, "--parallel"},
+        {{"scan", "--parallel", "4"}, 2, "--parallel"},
         {{"identify"}, 2, "no devices named"},
         {{"identify", "--ip", "dimmer"}, 2, "'dimmer'"},
         {{"set-ip", "--all"}, 2, "either --dhcp or --address"},
@@ -113,7 +117,8 @@ TEST(NfuOptionsTest, CommandLinesAndTheirExitStatus)
 TEST(NfuOptionsTest, OptionsReachTheirFields)
 {
     Parsed flash = Parse({"--rounds", "4", "--quiet", "flash", "fw.dfu", "--ip", "10.77.0.10", "--ip", "10.77.0.11",
-                          "--filter", "name=Dimmer", "--keep-going", "--report", "r.json", "--interface", "10.77.0.1"});
+                          "--filter", "name=Dimmer", "--keep-going", "--report", "r.json", "--interface", "10.77.0.1",
+                          "--parallel", "8"});
     ASSERT_EQ(flash.status, -1) << flash.err;
     const bxNfuOptions& o = flash.options;
     EXPECT_EQ(o.command, "flash");
@@ -126,12 +131,14 @@ TEST(NfuOptionsTest, OptionsReachTheirFields)
     EXPECT_TRUE(o.keepGoing);
     EXPECT_EQ(o.report, "r.json");
     EXPECT_EQ(o.interfaceAddress, "10.77.0.1");
+    EXPECT_EQ(o.parallel, 8);
 
     Parsed scan = Parse({"scan"});
     ASSERT_EQ(scan.status, -1);
     EXPECT_EQ(scan.options.rounds, 10);
     EXPECT_EQ(scan.options.format, "table");
     EXPECT_FALSE(scan.options.quiet);
+    EXPECT_EQ(scan.options.parallel, 1);
 
     Parsed setIp = Parse({"set-ip", "--all", "--address", "10.77.0.50", "--mask", "255.255.255.0", "--gateway",
                           "10.77.0.254"});

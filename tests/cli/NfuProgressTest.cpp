@@ -198,6 +198,30 @@ TEST(NfuProgressTest, LiveLinesAreRedrawnInPlace)
     EXPECT_EQ(output.back(), '\n');  // the shell's prompt comes on a line of its own
 }
 
+TEST(NfuProgressTest, LiveLinesOfDevicesUpdatedAtOnce)
+{
+    Capture capture;
+    int64_t now = 0;
+    bxNfuProgress progress(capture.Stream(), true, 3, [&] { return now; });
+    progress.OnDeviceStarted(Device("Lamp", "10.77.0.10", LAMP));
+    progress.OnDeviceStarted(Device("Spot", "10.77.0.11", SPOT));
+    progress.OnPhase(LAMP, ST_WRITING);
+    progress.OnPhase(SPOT, ST_ERASING);
+    now = 1000;
+    progress.OnProgress(LAMP, MIB / 4, MIB);
+    EXPECT_EQ(Screen(capture.Text()), (Lines{"Lamp (10.77.0.10)  writing  25%  256.0 KiB/s  3 s left",
+                                             "Spot (10.77.0.11)  erasing", "devices done: 0/3"}));
+    progress.OnDeviceEnded(
+        Device("Spot", "10.77.0.11", SPOT, bxUpdateOutcome::Failed, "unable to erase the device"));
+    EXPECT_EQ(Screen(capture.Text()),
+              (Lines{"Spot (10.77.0.11): failed (unable to erase the device)",
+                     "Lamp (10.77.0.10)  writing  25%  256.0 KiB/s  3 s left", "devices done: 1/3"}));
+    progress.OnDeviceEnded(Device("Lamp", "10.77.0.10", LAMP, bxUpdateOutcome::Updated));
+    progress.OnRunEnded({});
+    EXPECT_EQ(Screen(capture.Text()), (Lines{"Spot (10.77.0.11): failed (unable to erase the device)",
+                                             "Lamp (10.77.0.10): updated", "devices done: 2/3"}));
+}
+
 TEST(NfuProgressTest, LiveLineForADeviceInterruptedMidWrite)
 {
     Capture capture;

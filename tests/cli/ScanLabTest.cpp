@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 namespace nfuclitest {
 namespace {
@@ -168,6 +169,26 @@ TEST_F(ScanLabTest, RunsAsANormalUserWithoutDisplayOrDesktop)
         columns.insert(size_t(std::count_if(before.begin(), before.end(), [](char c) { return (c & 0xC0) != 0x80; })));
     }
     EXPECT_EQ(columns.size(), 1u) << run;
+}
+
+TEST_F(ScanLabTest, InterfacesAndScanThroughTheChosenOne)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(2));
+    const NfuRun interfaces = Nfu({"interfaces"});
+    ASSERT_EQ(interfaces.status, 0) << interfaces;
+    const std::vector<std::string> lines = SplitLines(interfaces.out);
+    ASSERT_EQ(lines.size(), 2u) << interfaces;  // the header and the lab's interface; no loopback
+    std::istringstream row(lines[1]);
+    std::string name, address, mask, broadcast;
+    row >> name >> address >> mask >> broadcast;
+    EXPECT_EQ(name, Lab().HostInterface());
+    EXPECT_EQ(address, "10.77.0.1");
+    EXPECT_EQ(mask, "255.255.255.0");
+    EXPECT_EQ(broadcast, "10.77.0.255");
+
+    const NfuRun chosen = Nfu({"--interface", "10.77.0.1", "scan", "--format", "csv"});
+    ASSERT_EQ(chosen.status, 0) << chosen;
+    EXPECT_EQ(SplitLines(chosen.out).size(), 3u) << chosen;
 }
 
 TEST_F(ScanLabTest, AnAddressNoDeviceAnswersFromIsAFailureOfThatTarget)
