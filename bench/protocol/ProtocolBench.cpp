@@ -10,6 +10,11 @@
 //              with the receive buffer a machine with default limits grants
 //              (net.core.rmem_max 212992) and, where this machine allows
 //              more, with what it grants
+//   nfu        the same 1 MiB image flashed by the nfu program itself
+//              (nfu --quiet flash, run in the lab's host namespace) and, in
+//              turns, by the window's endpoint in this process; both block
+//              phases as the device saw them (first write block received to
+//              the finish), so that they are measured alike
 //
 // Run it through scripts/isolated (it builds its lab inside), as root.
 #include "Object/Pool.h"
@@ -147,11 +152,11 @@ std::unique_ptr<nfulab::Lab> MakeLab(int prefix, int devices = 0)
 }
 
 std::unique_ptr<devsim::Simulator> StartSimulator(const nfulab::Lab& lab, int count, int jitterMs,
-                                                  bool addressesInLab = false)
+                                                  bool addressesInLab = false, bool keepLog = false)
 {
     devsim::SimulatorOptions options;
     options.networkNamespace = lab.DeviceNamespace();
-    options.keepLog = false;
+    options.keepLog = keepLog;
     options.manageAddresses = !addressesInLab;
     for (int i = 0; i < count; ++i) {
         devsim::DeviceConfig device;
@@ -351,6 +356,114 @@ int Transfer(int rounds)
     return status;
 }
 
+// --- nfu ----------------------------------------------------------------
+
+// The block phase of the last update as the device saw it: the first write
+// block it received to the finish; milliseconds, or a negative value when
+// the log holds no such pair.
+double BlockPhaseSeenByDevice(const devsim::Simulator& simulator)
+{
+    double first = -1;
+    for (const devsim::LogEntry& entry : simulator.Log()) {
+        if (entry.kind != devsim::LogEntry::Kind::Received)
+            continue;
+        if (first < 0 && entry.Opcode() == devsim::OP_WRITE_BLOCK)
+            first = entry.timeMs;
+        else if (first >= 0 && entry.Opcode() == devsim::OP_FINISH)
+            return entry.timeMs - first;
+    }
+    return -1;
+}
+
+// One update of the lab's device by the window's endpoint, made in the host
+// namespace for this round only (nfu needs the port in the other turn).
+double WindowTurn(const nfulab::Lab& lab, devsim::Simulator& simulator, BenchUserInterface& ui)
+{
+    bxPool pool(100);
+    auto endpoint = MakeInHost<TimedEndpoint>(lab);
+    if (!endpoint || !endpoint->HasSocket())
+        return -1;
+    endpoint->SetPool(&pool);
+    g_UpdateSocket = endpoint.get();
+    double ms = -1;
+    if (Scan(*endpoint, pool, 1, 5000)) {
+        simulator.ClearLog();
+        if (EndpointTransfer(*endpoint, pool, ui) >= 0)
+            ms = BlockPhaseSeenByDevice(simulator);
+    }
+    endpoint->ForgetDevices();
+    pool.Clear(false, true, false);
+    g_UpdateSocket = nullptr;
+    return ms;
+}
+
+// One run of `nfu --quiet flash IMAGE --all` in the host namespace.
+double NfuTurn(const nfulab::Lab& lab, devsim::Simulator& simulator, const std::string& image)
+{
+    simulator.ClearLog();
+    std::string error;
+    auto nfu = lab.StartInHost({NFU_PROGRAM, "--quiet", "flash", image, "--all"}, {}, &error);
+    if (!nfu) {
+        std::fprintf(stderr, "nfu: %s\n", error.c_str());
+        return -1;
+    }
+    if (!nfu->WaitForExit(120000) || nfu->ExitStatus() != 0) {
+        std::fprintf(stderr, "nfu ended with %d:\n%s", nfu->ExitStatus(), nfu->Output().c_str());
+        return -1;
+    }
+    return BlockPhaseSeenByDevice(simulator);
+}
+
+int Nfu(int rounds)
+{
+    auto lab = MakeLab(24);
+    if (!lab)
+        return 1;
+    auto simulator = StartSimulator(*lab, 1, 0, false, true);
+    if (!simulator)
+        return 1;
+    BenchUserInterface ui;
+    bxSetUserInterface(&ui);
+    ui.path = WriteImage();
+    const std::string image(ui.path.utf8_str());
+
+    // Turns again, so that whatever else the machine does weighs on both.
+    Figures window, nfu;
+    int status = 0;
+    for (int round = 0; round < rounds && status == 0; ++round) {
+        const double windowMs = WindowTurn(*lab, *simulator, ui);
+        const double nfuMs = windowMs < 0 ? -1 : NfuTurn(*lab, *simulator, image);
+        if (windowMs < 0 || nfuMs < 0) {
+            std::fprintf(stderr, "round %d: %s did not complete its update\n", round + 1,
+                         windowMs < 0 ? "the window's endpoint" : "nfu");
+            status = 1;
+            break;
+        }
+        window.ms.push_back(windowMs);
+        nfu.ms.push_back(nfuMs);
+    }
+    if (status == 0) {
+        const std::vector<devsim::FlashRecord> flashes = simulator->Flashes(0);
+        std::printf("nfu: the same %zu bytes flashed by nfu --quiet flash (a process in the lab) and by the window's "
+                    "endpoint, in turns, %d rounds;\n  block phase as the device saw it (first write block to the "
+                    "finish)\n",
+                    IMAGE_SIZE, rounds);
+        std::printf("                               best         median\n");
+        std::printf("  window endpoint:             %7.1f ms   %7.1f ms   (%.0f round trips/s at best)\n",
+                    window.Best(), window.Median(), BLOCKS / window.Best() * 1000);
+        std::printf("  nfu:                         %7.1f ms   %7.1f ms   (%.0f round trips/s at best)\n",
+                    nfu.Best(), nfu.Median(), BLOCKS / nfu.Best() * 1000);
+        std::printf("  nfu / window endpoint:       %7.2f      %7.2f      (goal: at most 1.20: %s)\n",
+                    nfu.Best() / window.Best(), nfu.Median() / window.Median(),
+                    nfu.Best() <= 1.2 * window.Best() ? "met" : "NOT met");
+        std::printf("  the device holds %u blocks, %u missing, CRC-32 %08X\n", flashes.back().blocks,
+                    flashes.back().missingBlocks, flashes.back().crc32);
+    }
+    std::remove(ui.path.c_str());
+    bxSetUserInterface(nullptr);
+    return status;
+}
+
 // The host namespace's count of UDP datagrams dropped for a full receive
 // buffer.
 long ReceiveBufferDrops(const nfulab::Lab& lab)
@@ -472,5 +585,7 @@ int main(int argc, char** argv)
         status |= Transfer(5);
     if (what == "all" || what == "discovery")
         status |= Discovery();
+    if (what == "all" || what == "nfu")
+        status |= Nfu(5);
     return status;
 }

@@ -39,6 +39,16 @@ std::string OutcomeText(bxUpdateOutcome outcome)
 
 unsigned long Count(const size_t* counts, bxUpdateOutcome outcome) { return (unsigned long)counts[size_t(outcome)]; }
 
+// The serial number as the scan's JSON gives it: a number, or null for a
+// device without one ("-").
+nlohmann::ordered_json SerialJson(const wxString& serialText)
+{
+    unsigned long serial = 0;
+    if (serialText.empty() || !serialText.ToULong(&serial) || serial > 0xFFFF)
+        return nullptr;
+    return serial;
+}
+
 }  // namespace
 
 std::string bxDescribeOutcome(const bxUpdateResult& result)
@@ -85,7 +95,7 @@ nlohmann::ordered_json bxFlashSummary::ToJson() const
         devices.push_back({{"name", bxUtf8(r.name)},
                            {"ip", bxUtf8(r.addressText)},
                            {"mac", bxUtf8(r.macText)},
-                           {"serial", bxUtf8(r.serialText)},
+                           {"serial", SerialJson(r.serialText)},
                            {"firmware_before", bxUtf8(r.firmwareBefore)},
                            {"firmware_after", bxUtf8(r.firmwareAfter)},
                            {"result", code},
@@ -96,7 +106,7 @@ nlohmann::ordered_json bxFlashSummary::ToJson() const
         devices.push_back({{"name", ""},
                            {"ip", address},
                            {"mac", ""},
-                           {"serial", ""},
+                           {"serial", nullptr},
                            {"firmware_before", ""},
                            {"firmware_after", ""},
                            {"result", NOT_FOUND},

@@ -16,6 +16,13 @@ void AddTargets(CLI::App* command, bxNfuTargets& targets)
         ->type_name("EXPR");
 }
 
+// Ones from the top, then zeros: 255.255.255.0, not 255.0.255.0 (nor 0.0.0.0).
+bool IsNetworkMask(uint32_t mask)
+{
+    const uint32_t hostBits = ~mask;
+    return mask != 0 && (hostBits & (hostBits + 1)) == 0;
+}
+
 // Checks that CLI11 leaves to the program; an empty text when all is well.
 std::string CheckCombinations(const bxNfuOptions& o)
 {
@@ -36,7 +43,7 @@ std::string CheckCombinations(const bxNfuOptions& o)
         if (!o.dhcp) {
             if (!bxParseNfuAddress(o.address, address) || address == 0)
                 return "--address: '" + o.address + "' is not a usable IPv4 address";
-            if (o.mask.empty() || !bxParseNfuAddress(o.mask, address) || address == 0)
+            if (o.mask.empty() || !bxParseNfuAddress(o.mask, address) || !IsNetworkMask(address))
                 return "--mask: '" + o.mask + "' is not a usable network mask";
             if (!o.gateway.empty() && !bxParseNfuAddress(o.gateway, address))
                 return "--gateway: '" + o.gateway + "' is not an IPv4 address";
@@ -132,6 +139,14 @@ int bxParseNfuOptions(int argc, char** argv, bxNfuOptions& o, std::ostream& out,
     } catch (const CLI::Success& done) {
         return app.exit(done, out, err);
     } catch (const CLI::ParseError& error) {
+        // A word that is no command leaves CLI11 saying only that a command
+        // is required: name the word instead.
+        const std::vector<std::string> extra = app.remaining();
+        if (app.get_subcommands().empty() && !extra.empty() && extra.front().rfind("-", 0) != 0) {
+            err << "nfu: '" << extra.front() << "' is no command of nfu; the commands are interfaces, scan, image, "
+                << "flash, identify, set-ip, set-mac-serial and screenshot (see nfu --help)\n";
+            return 2;
+        }
         app.exit(error, out, err);
         return 2;
     }

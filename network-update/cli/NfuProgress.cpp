@@ -1,9 +1,19 @@
 #include "cli/NfuProgress.h"
 
 #include "cli/DeviceFacts.h"
+#include "cli/TextTable.h"
 
 #include <wx/intl.h>
 
+namespace {
+
+// "name (address)", fit for a terminal.
+std::string Label(const bxUpdateResult& result)
+{
+    return bxTextTable::Printable(bxUtf8(result.name + " (" + result.addressText + ")"));
+}
+
+}  // namespace
 
 bxNfuProgress::bxNfuProgress(FILE* stream, bool live, size_t deviceCount, std::function<int64_t()> clock)
     : m_Stream(stream), m_Live(live), m_DeviceCount(deviceCount), m_Clock(std::move(clock))
@@ -36,7 +46,7 @@ std::string bxNfuProgress::PhaseName(bxTransferState state)
 void bxNfuProgress::OnDeviceStarted(const bxUpdateResult& result)
 {
     Device device;
-    device.label = bxUtf8(result.name + " (" + result.addressText + ")");
+    device.label = Label(result);
     m_Running[result.address] = device;
     if (!m_Live)
         Line(device.label + ": " + bxUtf8(_("update begins")));
@@ -76,13 +86,13 @@ void bxNfuProgress::OnDeviceEnded(const bxUpdateResult& result)
 {
     auto found = m_Running.find(result.address);
     const std::string label =
-        found != m_Running.end() ? found->second.label : bxUtf8(result.name + " (" + result.addressText + ")");
+        found != m_Running.end() ? found->second.label : Label(result);
     if (found != m_Running.end())
         m_Running.erase(found);
     ++m_Ended;
     std::string text = label + ": " + bxUpdateOutcomeCode(result.outcome);
     if (!result.message.empty())
-        text += " (" + bxUtf8(result.message) + ")";
+        text += " (" + bxTextTable::Printable(bxUtf8(result.message)) + ")";
     Line(text);
     Redraw();
 }

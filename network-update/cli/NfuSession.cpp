@@ -99,8 +99,13 @@ bxNfuSession::~bxNfuSession()
 
 void bxNfuSession::Error(const wxString& text) const
 {
-    std::fprintf(stderr, "nfu: %s\n", bxUtf8(text).c_str());
+    std::fprintf(stderr, "nfu: %s\n", bxTextTable::Printable(bxUtf8(text), true).c_str());
     std::fflush(stderr);
+}
+
+void bxNfuSession::Result(const wxString& text) const
+{
+    m_Out << bxTextTable::Printable(bxUtf8(text)) << "\n";
 }
 
 void bxNfuSession::Say(const wxString& text) const
@@ -120,8 +125,10 @@ bool bxNfuSession::RunUntil(const std::function<bool()>& done, int timeoutMs)
         if (Interrupted() || (timeoutMs >= 0 && NowMs() >= deadline))
             return false;
         m_Loop->DispatchTimeout(20);
-        if (wxTheApp)
-            wxTheApp->ProcessPendingEvents();
+        // The toolkit's console application object: no wxApp (wxTheApp
+        // would cast it to one).
+        if (wxAppConsole* app = wxAppConsole::GetInstance())
+            app->ProcessPendingEvents();
     }
 }
 
@@ -379,6 +386,11 @@ int bxNfuSession::Flash()
     summary.image = m_Options.file;
     summary.imageChecksum = bxFirmwareFile::StoredChecksum(buffer.get(), size);
     buffer.reset();
+    // A report that cannot be written is found out now, not after the run.
+    if (!m_Options.report.empty() && !std::ofstream(m_Options.report, std::ios::app)) {
+        Error(wxString::Format(_("the report cannot be written to %s"), FromUtf8(m_Options.report)));
+        return EXIT_BAD_INPUT;
+    }
 
     const int status = Prepare();
     if (status >= 0)
@@ -455,7 +467,7 @@ int bxNfuSession::Identify()
     Select(targets);
     m_Endpoint->Identify(IDENTIFY_DURATION);
     for (const bxUpdateDevice* device : targets)
-        m_Out << bxUtf8(wxString::Format(_("%s identifies itself"), device->DescribeForUser())) << "\n";
+        Result(wxString::Format(_("%s identifies itself"), device->DescribeForUser()));
     RunFor(100);  // the datagrams are on their way
     return notFound.empty() ? EXIT_DONE : EXIT_FAILED;
 }
@@ -521,7 +533,7 @@ int bxNfuSession::SetIp()
                                    bxProtocol::FormatAddress(target.expected)));
             allFound = false;
         } else {
-            m_Out << bxUtf8(wxString::Format(_("%s: %s -> %s"), who, target.before, now->GetAddressText())) << "\n";
+            Result(wxString::Format(_("%s: %s -> %s"), who, target.before, now->GetAddressText()));
         }
     }
     return allFound ? EXIT_DONE : EXIT_FAILED;
@@ -590,8 +602,7 @@ int bxNfuSession::SetMacSerial()
         return EXIT_INTERRUPTED;
     if (listener.outcome != bxMacSerialOutcome::Set)
         return EXIT_FAILED;  // the endpoint has said why
-    m_Out << bxUtf8(wxString::Format(_("%s: MAC %s and serial %u set (entry %s)"), who, macText, serial, entry))
-          << "\n";
+    Result(wxString::Format(_("%s: MAC %s and serial %u set (entry %s)"), who, macText, serial, entry));
     return EXIT_DONE;
 }
 
@@ -620,6 +631,6 @@ int bxNfuSession::Screenshot()
         Error(wxString::Format(_("the screenshot cannot be written to %s"), output));
         return EXIT_FAILED;
     }
-    m_Out << bxUtf8(wxString::Format(_("screenshot of %s saved to %s"), device->DescribeForUser(), output)) << "\n";
+    Result(wxString::Format(_("screenshot of %s saved to %s"), device->DescribeForUser(), output));
     return EXIT_DONE;
 }

@@ -69,6 +69,9 @@ private:
     void Error(const wxString& text) const;
     // A message: on standard error unless --quiet.
     void Say(const wxString& text) const;
+    // A line of the results on standard output. Device names in all three
+    // come as the devices sent them: control characters are shown as '?'.
+    void Result(const wxString& text) const;
 
     const bxNfuOptions& m_Options;
     std::ostream& m_Out;

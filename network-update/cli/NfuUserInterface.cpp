@@ -1,6 +1,7 @@
 #include "cli/NfuUserInterface.h"
 
 #include "cli/DeviceFacts.h"
+#include "cli/TextTable.h"
 
 #include <wx/msgdlg.h>
 
@@ -10,7 +11,7 @@ int bxNfuUserInterface::ShowMessage(const wxString& message, const wxString&, lo
     if (!m_Quiet) {
         wxString text = message;
         text.Replace("\n", "\nnfu: ");
-        std::fprintf(stderr, "nfu: %s\n", bxUtf8(text).c_str());
+        std::fprintf(stderr, "nfu: %s\n", bxTextTable::Printable(bxUtf8(text), true).c_str());
         std::fflush(stderr);
     }
     return (style & wxYES_NO) ? wxNO : wxOK;

@@ -7,15 +7,45 @@ size_t bxTextTable::Width(const std::string& text)
     return size_t(std::count_if(text.begin(), text.end(), [](char byte) { return (byte & 0xC0) != 0x80; }));
 }
 
+std::string bxTextTable::Printable(const std::string& text, bool keepLineBreaks)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+        if (c1) {
+            shown += '?';
+            ++i;
+        } else if ((byte < 0x20 && !(keepLineBreaks && byte == '\n')) || byte == 0x7F) {
+            shown += '?';
+        } else {
+            shown += char(byte);
+        }
+    }
+    return shown;
+}
+
 void bxTextTable::PrintAligned(std::ostream& out) const
 {
-    std::vector<size_t> widths(m_Header.size(), 0);
+    auto printable = [](const std::vector<std::string>& row) {
+        std::vector<std::string> shown;
+        for (const std::string& text : row)
+            shown.push_back(Printable(text));
+        return shown;
+    };
+    const std::vector<std::string> header = printable(m_Header);
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& row : m_Rows)
+        rows.push_back(printable(row));
+
+    std::vector<size_t> widths(header.size(), 0);
     auto measure = [&widths](const std::vector<std::string>& row) {
         for (size_t i = 0; i < row.size() && i < widths.size(); ++i)
             widths[i] = std::max(widths[i], Width(row[i]));
     };
-    measure(m_Header);
-    for (const auto& row : m_Rows)
+    measure(header);
+    for (const auto& row : rows)
         measure(row);
     auto print = [&](const std::vector<std::string>& row) {
         std::string line;
@@ -26,8 +56,8 @@ void bxTextTable::PrintAligned(std::ostream& out) const
         }
         out << line << "\n";
     };
-    print(m_Header);
-    for (const auto& row : m_Rows)
+    print(header);
+    for (const auto& row : rows)
         print(row);
 }
 
