@@ -11,8 +11,13 @@
 #include "common/Globals.h"
 #include "support/TempHome.h"
 
+#include "common/UserInterface.h"
+
 #include <wx/config.h>
 #include <wx/ffile.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/statusbr.h>
 
 #include <functional>
@@ -89,6 +94,63 @@ TEST_F(InterfaceDialogFitTest, TheInterfaceDialogHoldsItsChoicesAndItsNotice)
     SetAdapters({});
     ExpectFits<bxNICSelectionDialog>([] { return new bxNICSelectionDialog(nullptr, _("Select Network Interface")); },
                                      true);
+}
+
+// The firmware file dialog, opened for real (its extra control is made as it
+// opens), is looked at once it is up and then cancelled.
+class FirmwareDialogLook : public wxModalDialogHook {
+public:
+    FirmwareDialogLook()
+    {
+        Register();
+        m_Timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Look(); });
+    }
+    ~FirmwareDialogLook() override { Unregister(); }
+
+    int Enter(wxDialog* dialog) override
+    {
+        m_Dialog = dynamic_cast<wxFileDialog*>(dialog);
+        if (!m_Dialog)
+            return wxID_CANCEL;
+        m_Timer.StartOnce(300);
+        return wxID_NONE;  // shown
+    }
+    void Exit(wxDialog*) override {}
+
+    std::vector<wxString> labels;
+    std::vector<i18ntest::Overflow> overflows;
+
+private:
+    void Look()
+    {
+        if (wxWindow* extra = m_Dialog->GetExtraControl()) {
+            for (wxWindow* child : i18ntest::Descendants(extra))
+                if (auto* label = dynamic_cast<wxStaticText*>(child))
+                    labels.push_back(label->GetLabel());
+            overflows = FindOverflows(extra, true);
+        }
+        m_Dialog->EndModal(wxID_CANCEL);
+    }
+
+    wxFileDialog* m_Dialog = nullptr;
+    wxTimer m_Timer;
+};
+
+// The count beside the file choice shows its label and its field whole.
+TEST(FitTest, TheFirmwareDialogShowsTheDeviceCountWhole)
+{
+    for (const char* language : kLanguages) {
+        SCOPED_TRACE(language);
+        i18ntest::LanguageScope scope(i18ntest::Environment{{"LANG", language}});
+        FirmwareDialogLook look;
+        int parallel = 12;
+        bxGetUserInterface().ChooseFirmwareFile(nullptr, _("Select new Firmware"), wxString(), "Firmware (*dfu)|*dfu",
+                                                wxFD_OPEN, "filedlg", parallel);
+        EXPECT_EQ(look.labels, std::vector<wxString>{language[0] == 'd' ? De("Gleichzeitig aktualisierte Geräte")
+                                                                       : "Devices updated at once"});
+        for (const i18ntest::Overflow& overflow : look.overflows)
+            ADD_FAILURE() << overflow;
+    }
 }
 
 // The right field of the status line keeps its 140 pixels for every count
