@@ -239,6 +239,7 @@ TEST_F(GermanWindowTest, TheInterfaceDialogIsGerman)
     EXPECT_EQ(dialog.GetTitle(), De("Netzwerkschnittstelle wählen"));
     ASSERT_NE(dialog.GetChoiceBox(), nullptr);
     EXPECT_EQ(dialog.GetChoiceBox()->GetLabel(), "Netzwerkschnittstellen");
+    EXPECT_EQ(dialog.GetChoiceBox()->GetString(1), "eth1 (IP: 10.77.0.1, Broadcast-Adresse: 10.77.0.255)");
     EXPECT_EQ(dialog.GetNoAdapterText()->GetLabel(), "Keine Netzwerkadapter angeschlossen.");
     dialog.Hide();
 }
