@@ -82,21 +82,24 @@ wxArrayString bxTranslationFolders(const wxString& executablePath)
     return folders;
 }
 
-wxString bxUserLanguage()
+bool bxLanguageFromEnvironment(wxString* language)
 {
+    language->clear();
     // The C library's order: LC_ALL, then LC_MESSAGES, then LANG.
     wxString locale = Variable("LC_ALL");
     if (locale.empty())
         locale = Variable("LC_MESSAGES");
     if (locale.empty())
         locale = Variable("LANG");
-    if (locale.empty() || locale == "C" || locale == "POSIX" || locale.StartsWith("C."))
-        return wxString();
     // GNU's list of languages applies unless the locale is C.
     const wxString preferred = Variable("LANGUAGE").BeforeFirst(':');
-    const wxString name = preferred.empty() ? locale : preferred;
+    if (locale.empty() && preferred.empty())
+        return false;
+    if (locale == "C" || locale == "POSIX" || locale.StartsWith("C."))
+        return true;
     // de_DE.UTF-8@euro -> de_DE
-    return name.BeforeFirst('.').BeforeFirst('@');
+    *language = (preferred.empty() ? locale : preferred).BeforeFirst('.').BeforeFirst('@');
+    return true;
 }
 
 bool bxSetUpTranslations(const wxString& executablePath)
@@ -105,11 +108,15 @@ bool bxSetUpTranslations(const wxString& executablePath)
     wxTranslations::Set(translations);
     translations->SetLoader(new ProgramTranslationsLoader(bxTranslationFolders(executablePath)));
     // The texts in the sources are English: an English user loads nothing.
-    const wxString language = bxUserLanguage();
-    if (language.empty())
-        translations->SetLanguage(wxLANGUAGE_ENGLISH_US);
-    else
-        translations->SetLanguage(language);
+    // Without any language variable (as on Windows) the toolkit asks the
+    // system for the user's language.
+    wxString language;
+    if (bxLanguageFromEnvironment(&language)) {
+        if (language.empty())
+            translations->SetLanguage(wxLANGUAGE_ENGLISH_US);
+        else
+            translations->SetLanguage(language);
+    }
     translations->AddStdCatalog();
     return translations->AddCatalog(bxTRANSLATION_DOMAIN, wxLANGUAGE_ENGLISH_US);
 }
