@@ -176,8 +176,14 @@ TEST_F(FirmwareUpdateFrameLabTest, ProgramWithPortHeldShowsTheMessageThenOpens)
     const std::string message = WaitForWindow("--class '^NetworkFirmwareUpdate$'");
     ASSERT_FALSE(message.empty()) << program->Output();
     EXPECT_TRUE(WaitForMainWindow(*program, 1).empty());
-    Output("xdotool windowfocus --sync " + message + " && xdotool key Return");
-    EXPECT_FALSE(WaitForMainWindow(*program).empty()) << program->Output();
+    // On a busy machine the box may be mapped before it takes keys: press
+    // Return again until it has gone.
+    std::string mainWindow;
+    for (int attempt = 0; attempt < 10 && mainWindow.empty(); ++attempt) {
+        Output("xdotool windowfocus --sync " + message + " && xdotool key Return");
+        mainWindow = WaitForMainWindow(*program, 2);
+    }
+    EXPECT_FALSE(mainWindow.empty()) << program->Output();
     program->Stop();
 }
 
