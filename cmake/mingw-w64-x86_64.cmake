@@ -32,3 +32,21 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 if(NFU_WINDOWS_PREFIX)
   set(wxWidgets_CONFIG_EXECUTABLE ${NFU_WINDOWS_PREFIX}/bin/wx-config CACHE FILEPATH "wx-config of wxMSW")
 endif()
+
+# Debian's header-only libraries (CLI11, nlohmann-json) serve the Windows build
+# as they are, from a folder of their own in the build: their package files
+# point at /usr/include, which must not reach the Windows compiler.
+get_property(nfu_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
+if(NOT nfu_in_try_compile)
+  set(nfu_header_only ${CMAKE_BINARY_DIR}/header-only)
+  foreach(entry CLI11:CLI nlohmann_json:nlohmann)
+    string(REPLACE ":" ";" entry ${entry})
+    list(GET entry 0 package)
+    list(GET entry 1 headers)
+    if(EXISTS /usr/share/cmake/${package} AND EXISTS /usr/include/${headers})
+      file(COPY /usr/share/cmake/${package} DESTINATION ${nfu_header_only}/share/cmake)
+      file(COPY /usr/include/${headers} DESTINATION ${nfu_header_only}/include)
+      set(${package}_DIR ${nfu_header_only}/share/cmake/${package} CACHE PATH "${package} for the Windows build")
+    endif()
+  endforeach()
+endif()
