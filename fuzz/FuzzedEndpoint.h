@@ -28,6 +28,27 @@ public:
     FuzzedEndpoint() : bxUpdateSocket(nullptr, 6002) { StopTimer(); }
     bool Send(const void*, size_t, const wxString&) override { return true; }
     using bxUpdateSocket::SetState;
+
+    // Puts the endpoint into `state`. The wait for a MAC/serial answer is
+    // entered as the program enters it, by assigning `device` a MAC address
+    // and serial number, so that the device's answer is taken; without a
+    // device it is only the state.
+    void Enter(bxTransferState state, bxUpdateDevice* device)
+    {
+        static const uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x0F, 0x0E, 0x0D};
+        SetState(ST_IDLE);
+        if (state == ST_SETTING_MAC && device && SetMacAndSerial(device, mac, 4321))
+            return;
+        SetState(state);
+    }
+
+    // Ends every input, after its datagram: one tick of the state machine.
+    // What the endpoint has put aside for the user is handled here too.
+    void Settle()
+    {
+        Tick();
+        ShowQueuedPrompts();  // as the event loop would after the callbacks
+    }
 };
 
 constexpr bxTransferState kStates[] = {ST_IDLE,       ST_SCANNING,  ST_NEXT_DEVICE, ST_CHECK_PLATFORM,

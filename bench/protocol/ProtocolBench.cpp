@@ -6,7 +6,15 @@
 //              block sent to last acknowledgement) beside a plain C
 //              stop-and-wait loop of 4096 round trips of the same sizes
 //   discovery  1,000 devices whose replies are spread over 100 ms, then
-//              1,000 devices that answer at once: how many one scan finds
+//              1,000 devices that answer at once: how many one scan finds,
+//              with the receive buffer a machine with default limits grants
+//              (net.core.rmem_max 212992) and, where this machine allows
+//              more, with what it grants
+//   nfu        the same 1 MiB image flashed by the nfu program itself
+//              (nfu --quiet flash, run in the lab's host namespace) and, in
+//              turns, by the window's endpoint in this process; both block
+//              phases as the device saw them (first write block received to
+//              the finish), so that they are measured alike
 //
 // Run it through scripts/isolated (it builds its lab inside), as root.
 #include "Object/Pool.h"
@@ -19,12 +27,14 @@
 #include "lab/Lab.h"
 #include "lab/LabAvailability.h"
 #include "lab/NetnsScope.h"
+#include "lab/ReceiveBuffer.h"
 #include "support/ToolkitSession.h"
 
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -35,7 +45,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -130,9 +139,11 @@ bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs)
     return ok;
 }
 
-std::unique_ptr<nfulab::Lab> MakeLab(int prefix)
+// A lab whose first `devices` device addresses the lab adds itself (in one
+// go, and gone with its namespace) instead of the simulator.
+std::unique_ptr<nfulab::Lab> MakeLab(int prefix, int devices = 0)
 {
-    auto lab = std::make_unique<nfulab::Lab>(nfulab::LabOptions{0, false, prefix});
+    auto lab = std::make_unique<nfulab::Lab>(nfulab::LabOptions{devices, false, prefix});
     if (!lab->Ok()) {
         std::fprintf(stderr, "lab: %s\n", lab->Error().c_str());
         return nullptr;
@@ -140,11 +151,13 @@ std::unique_ptr<nfulab::Lab> MakeLab(int prefix)
     return lab;
 }
 
-std::unique_ptr<devsim::Simulator> StartSimulator(const nfulab::Lab& lab, int count, int jitterMs)
+std::unique_ptr<devsim::Simulator> StartSimulator(const nfulab::Lab& lab, int count, int jitterMs,
+                                                  bool addressesInLab = false, bool keepLog = false)
 {
     devsim::SimulatorOptions options;
     options.networkNamespace = lab.DeviceNamespace();
-    options.keepLog = false;
+    options.keepLog = keepLog;
+    options.manageAddresses = !addressesInLab;
     for (int i = 0; i < count; ++i) {
         devsim::DeviceConfig device;
         device.name = "Bench " + std::to_string(i + 1);
@@ -343,49 +356,176 @@ int Transfer(int rounds)
     return status;
 }
 
+// --- nfu ----------------------------------------------------------------
+
+// The block phase of the last update as the device saw it: the first write
+// block it received to the finish; milliseconds, or a negative value when
+// the log holds no such pair.
+double BlockPhaseSeenByDevice(const devsim::Simulator& simulator)
+{
+    double first = -1;
+    for (const devsim::LogEntry& entry : simulator.Log()) {
+        if (entry.kind != devsim::LogEntry::Kind::Received)
+            continue;
+        if (first < 0 && entry.Opcode() == devsim::OP_WRITE_BLOCK)
+            first = entry.timeMs;
+        else if (first >= 0 && entry.Opcode() == devsim::OP_FINISH)
+            return entry.timeMs - first;
+    }
+    return -1;
+}
+
+// One update of the lab's device by the window's endpoint, made in the host
+// namespace for this round only (nfu needs the port in the other turn).
+double WindowTurn(const nfulab::Lab& lab, devsim::Simulator& simulator, BenchUserInterface& ui)
+{
+    bxPool pool(100);
+    auto endpoint = MakeInHost<TimedEndpoint>(lab);
+    if (!endpoint || !endpoint->HasSocket())
+        return -1;
+    endpoint->SetPool(&pool);
+    g_UpdateSocket = endpoint.get();
+    double ms = -1;
+    if (Scan(*endpoint, pool, 1, 5000)) {
+        simulator.ClearLog();
+        if (EndpointTransfer(*endpoint, pool, ui) >= 0)
+            ms = BlockPhaseSeenByDevice(simulator);
+    }
+    endpoint->ForgetDevices();
+    pool.Clear(false, true, false);
+    g_UpdateSocket = nullptr;
+    return ms;
+}
+
+// One run of `nfu --quiet flash IMAGE --all` in the host namespace.
+double NfuTurn(const nfulab::Lab& lab, devsim::Simulator& simulator, const std::string& image)
+{
+    simulator.ClearLog();
+    std::string error;
+    auto nfu = lab.StartInHost({NFU_PROGRAM, "--quiet", "flash", image, "--all"}, {}, &error);
+    if (!nfu) {
+        std::fprintf(stderr, "nfu: %s\n", error.c_str());
+        return -1;
+    }
+    if (!nfu->WaitForExit(120000) || nfu->ExitStatus() != 0) {
+        std::fprintf(stderr, "nfu ended with %d:\n%s", nfu->ExitStatus(), nfu->Output().c_str());
+        return -1;
+    }
+    return BlockPhaseSeenByDevice(simulator);
+}
+
+int Nfu(int rounds)
+{
+    auto lab = MakeLab(24);
+    if (!lab)
+        return 1;
+    auto simulator = StartSimulator(*lab, 1, 0, false, true);
+    if (!simulator)
+        return 1;
+    BenchUserInterface ui;
+    bxSetUserInterface(&ui);
+    ui.path = WriteImage();
+    const std::string image(ui.path.utf8_str());
+
+    // Turns again, so that whatever else the machine does weighs on both.
+    Figures window, nfu;
+    int status = 0;
+    for (int round = 0; round < rounds && status == 0; ++round) {
+        const double windowMs = WindowTurn(*lab, *simulator, ui);
+        const double nfuMs = windowMs < 0 ? -1 : NfuTurn(*lab, *simulator, image);
+        if (windowMs < 0 || nfuMs < 0) {
+            std::fprintf(stderr, "round %d: %s did not complete its update\n", round + 1,
+                         windowMs < 0 ? "the window's endpoint" : "nfu");
+            status = 1;
+            break;
+        }
+        window.ms.push_back(windowMs);
+        nfu.ms.push_back(nfuMs);
+    }
+    if (status == 0) {
+        const std::vector<devsim::FlashRecord> flashes = simulator->Flashes(0);
+        std::printf("nfu: the same %zu bytes flashed by nfu --quiet flash (a process in the lab) and by the window's "
+                    "endpoint, in turns, %d rounds;\n  block phase as the device saw it (first write block to the "
+                    "finish)\n",
+                    IMAGE_SIZE, rounds);
+        std::printf("                               best         median\n");
+        std::printf("  window endpoint:             %7.1f ms   %7.1f ms   (%.0f round trips/s at best)\n",
+                    window.Best(), window.Median(), BLOCKS / window.Best() * 1000);
+        std::printf("  nfu:                         %7.1f ms   %7.1f ms   (%.0f round trips/s at best)\n",
+                    nfu.Best(), nfu.Median(), BLOCKS / nfu.Best() * 1000);
+        std::printf("  nfu / window endpoint:       %7.2f      %7.2f      (goal: at most 1.20: %s)\n",
+                    nfu.Best() / window.Best(), nfu.Median() / window.Median(),
+                    nfu.Best() <= 1.2 * window.Best() ? "met" : "NOT met");
+        std::printf("  the device holds %u blocks, %u missing, CRC-32 %08X\n", flashes.back().blocks,
+                    flashes.back().missingBlocks, flashes.back().crc32);
+    }
+    std::remove(ui.path.c_str());
+    bxSetUserInterface(nullptr);
+    return status;
+}
+
 // The host namespace's count of UDP datagrams dropped for a full receive
 // buffer.
 long ReceiveBufferDrops(const nfulab::Lab& lab)
 {
     nfulab::NetnsScope inside(lab.HostNamespace());
-    std::ifstream snmp("/proc/thread-self/net/snmp");
-    std::string line, names;
-    while (std::getline(snmp, line)) {
-        if (line.rfind("Udp:", 0) != 0)
-            continue;
-        if (names.empty()) {
-            names = line;
-            continue;
-        }
-        std::istringstream nameStream(names), valueStream(line);
-        std::string name, value;
-        while (nameStream >> name && valueStream >> value)
-            if (name == "RcvbufErrors")
-                return std::stol(value);
-    }
-    return -1;
+    return nfulab::ReceiveBufferDrops();
 }
 
-// Devices found by one scan of `count` devices whose replies spread over jitterMs.
-int DiscoveryRound(int count, int jitterMs)
+// Keeps the endpoint's trace lines (the broadcast addresses of every scan
+// round) out of the figures while it lives.
+class QuietStandardOutput {
+public:
+    QuietStandardOutput()
+    {
+        std::fflush(stdout);
+        m_Saved = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~QuietStandardOutput()
+    {
+        std::fflush(stdout);
+        dup2(m_Saved, STDOUT_FILENO);
+        close(m_Saved);
+    }
+
+private:
+    int m_Saved = -1;
+};
+
+// Devices found by one scan of `count` devices whose replies spread over
+// jitterMs; with defaultLimit the endpoint's receive buffer is what a machine
+// with default limits grants, else what this machine grants.
+int DiscoveryRound(int count, int jitterMs, bool defaultLimit)
 {
-    auto lab = MakeLab(16);
+    auto lab = MakeLab(22, count);
     if (!lab)
         return -1;
-    auto simulator = StartSimulator(*lab, count, jitterMs);
+    auto simulator = StartSimulator(*lab, count, jitterMs, true);
     if (!simulator)
         return -1;
     BenchUserInterface ui;
     bxSetUserInterface(&ui);
     bxPool pool(100000);
-    auto endpoint = MakeInHost<TimedEndpoint>(*lab);
-    if (!endpoint || !endpoint->HasSocket())
+    std::unique_ptr<TimedEndpoint> endpoint;
+    const std::vector<int> sockets =
+        nfulab::UdpSocketsOpenedBy([&] { endpoint = MakeInHost<TimedEndpoint>(*lab); }, bxProtocol::PORT);
+    if (!endpoint || !endpoint->HasSocket() || sockets.size() != 1)
         return -1;
+    const int buffer =
+        defaultLimit ? nfulab::LimitToDefaultReceiveBuffer(sockets[0]) : nfulab::ReceiveBufferSize(sockets[0]);
     endpoint->SetPool(&pool);
-    const Clock::time_point start = Clock::now();
-    endpoint->StartScan();
-    RunLoopUntil([&] { return endpoint->GetState() == ST_IDLE; }, 10000);
-    const double scanMs = MillisecondsSince(start);
+    double scanMs = 0;
+    {
+        QuietStandardOutput quiet;
+        const Clock::time_point start = Clock::now();
+        endpoint->StartScan();
+        RunLoopUntil([&] { return endpoint->GetState() == ST_IDLE; }, 10000);
+        scanMs = MillisecondsSince(start);
+        RunLoopUntil([] { return false; }, 500);  // the late replies of the last round
+    }
     const int found = int(pool.GetCount());
     if (getenv("NFU_BENCH_MISSING"))
         for (int i = 0; i < count; ++i) {
@@ -394,23 +534,39 @@ int DiscoveryRound(int count, int jitterMs)
             if (!endpoint->FindDevice(address))
                 std::printf("  missing: %s\n", lab->DeviceAddress(i).c_str());
         }
-    std::printf("  %d devices, replies spread over %3d ms: %4d in the pool when the scan ended (%.0f ms); "
-                "replies dropped by the full receive buffer: %ld\n",
-                count, jitterMs, found, scanMs, ReceiveBufferDrops(*lab));
+    std::printf("  replies %-18s %4d of %d in the pool (scan %.0f ms); receive buffer %7d bytes, "
+                "replies dropped for a full buffer: %ld\n",
+                jitterMs > 0 ? ("spread over " + std::to_string(jitterMs) + " ms:").c_str() : "all at once:", found,
+                count, scanMs, buffer, ReceiveBufferDrops(*lab));
     pool.Clear(false, true, false);
     endpoint.reset();
     bxSetUserInterface(nullptr);
     return found;
 }
 
+// The receive buffer this machine grants a socket that asks for the
+// endpoint's size (the kernel reports twice the size granted).
+long GrantedReceiveBuffer()
+{
+    long maximum = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> maximum;
+    return 2 * std::min<long>(maximum, bxUpdateSocket::RECEIVE_BUFFER_SIZE);
+}
+
 int Discovery()
 {
-    std::printf("discovery: one scan (10 rounds, 100 ms apart)\n");
-    const int spread = DiscoveryRound(1000, 100);
-    const int atOnce = DiscoveryRound(1000, 0);
+    std::printf("discovery: one scan (10 rounds, 100 ms apart) of 1000 devices, each answering every request\n");
+    std::printf(" with default limits (net.core.rmem_max %d):\n", nfulab::kDefaultReceiveBufferMax);
+    const int spread = DiscoveryRound(1000, 100, true);
+    const int atOnce = DiscoveryRound(1000, 0, true);
     if (spread < 0 || atOnce < 0)
         return 1;
     std::printf("  goal: all 1000 found with spread replies: %s\n", spread == 1000 ? "met" : "NOT met");
+    if (GrantedReceiveBuffer() > 2 * nfulab::kDefaultReceiveBufferMax) {
+        std::printf(" with this machine's limits:\n");
+        if (DiscoveryRound(1000, 100, false) < 0 || DiscoveryRound(1000, 0, false) < 0)
+            return 1;
+    }
     return 0;
 }
 
@@ -429,5 +585,7 @@ int main(int argc, char** argv)
         status |= Transfer(5);
     if (what == "all" || what == "discovery")
         status |= Discovery();
+    if (what == "all" || what == "nfu")
+        status |= Nfu(5);
     return status;
 }

@@ -3,8 +3,9 @@
 // exact size so that the sanitizer sees any read past its end.
 //   mode 0: the info reply's fields and texts
 //   mode 1: the screenshot reply's BMP file, checked for its own sizes
-//   mode 2: the endpoint with a pool, an image and a device being updated;
-//           the datagram comes from that device or from another address
+//   mode 2: the endpoint with a pool, an image and a device being updated
+//           (or waiting for its MAC/serial answer); the datagram comes from
+//           that device or from another address
 #include "Object/Pool.h"
 #include "common/InfoReply.h"
 #include "common/ScreenshotBitmap.h"
@@ -81,10 +82,10 @@ void FeedEndpoint(uint8_t control, const bxReceivedDatagram& datagram)
             device->SetSelected(true, false);
     }
     g_Endpoint->RequestScreenshot(DEVICE);
-    g_Endpoint->SetState(fuzzsupport::StateFor(control >> 2));
+    g_Endpoint->Enter(fuzzsupport::StateFor(control >> 2), g_Endpoint->FindDevice(DEVICE));
     const uint32_t source = (control & 0x80) ? DEVICE : 0x0A4D0000u + (control & 0x03);
     g_Endpoint->OnDatagram(datagram.GetData(), datagram.GetLength(), source);
-    g_Endpoint->Tick();
+    g_Endpoint->Settle();
 }
 
 }  // namespace

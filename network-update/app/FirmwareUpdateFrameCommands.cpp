@@ -8,10 +8,13 @@
 #include "app/MacAndSerialDialog.h"
 #include "Object/Pool.h"
 #include "common/Globals.h"
+#include "common/Settings.h"
 #include "common/UpdateDevice.h"
 #include "common/UserInterface.h"
 
 #include <wx/intl.h>
+
+#include <memory>
 
 namespace {
 
@@ -92,7 +95,13 @@ void bxFirmwareUpdateFrame::OnFlash(wxCommandEvent&)
     if (!allReachable)
         ShowMessage(_("One or more devices probably cannot be updated. Please check the IP settings"), _("Warning"),
                     OK_BOX);
+    // The file dialog offers how many devices are updated at once; the
+    // choice is kept for the next time.
+    std::unique_ptr<wxConfigBase> settings = bxSettings::Open();
+    m_UpdateSocket->SetParallelTransfers(int(settings->ReadLong(bxSettings::PARALLEL_UPDATES, 1)));
     m_UpdateSocket->OpenFirmwareAndStart();
+    settings->Write(bxSettings::PARALLEL_UPDATES, long(m_UpdateSocket->GetParallelTransfers()));
+    settings->Flush();
 }
 
 void bxFirmwareUpdateFrame::OnSetIP(wxCommandEvent&)

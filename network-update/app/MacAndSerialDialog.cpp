@@ -1,7 +1,8 @@
 #include "app/MacAndSerialDialog.h"
 
-#include "app/MakerOui.h"
+#include "common/MakerOui.h"
 #include "common/Globals.h"
+#include "common/Settings.h"
 #include "common/UserInterface.h"
 
 #include <wx/button.h>
@@ -16,19 +17,11 @@
 
 #include <memory>
 
-const char* const bxMacAndSerialDialog::kSettingsName = "Torvane_Firmware_Update_Settings";
-const char* const bxMacAndSerialDialog::kFileKey = "MAC_File";
+const char* const bxMacAndSerialDialog::kSettingsName = bxSettings::APPLICATION;
+const char* const bxMacAndSerialDialog::kFileKey = bxSettings::MAC_FILE;
 const char* const bxMacAndSerialDialog::kOutOfRange = "Serial Out of Range!";
 
 namespace {
-
-// The program's settings: the registry on Windows; on Linux the user's own
-// file (~/.Torvane_Firmware_Update_Settings), read after the system-wide one.
-std::unique_ptr<wxConfigBase> OpenSettings()
-{
-    return std::make_unique<wxConfig>(bxMacAndSerialDialog::kSettingsName, wxEmptyString, wxEmptyString,
-                                      wxEmptyString, wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
-}
 
 wxString MacText(const uint8_t* mac)
 {
@@ -61,7 +54,7 @@ bxMacAndSerialDialog::bxMacAndSerialDialog(wxWindow* parent, wxWindowID id, uint
 
 void bxMacAndSerialDialog::LoadFilePath()
 {
-    std::unique_ptr<wxConfigBase> settings = OpenSettings();
+    std::unique_ptr<wxConfigBase> settings = bxSettings::Open();
     m_FilePath = settings->Read(kFileKey, wxString());
     if (!m_FilePath.empty() && wxFileName::FileExists(m_FilePath))
         return;

@@ -3,7 +3,7 @@
 // both when GetResult() is still wxID_OK after the modal loop.
 #pragma once
 
-#include "app/MacAddressFile.h"
+#include "common/MacAddressFile.h"
 
 #include <wx/dialog.h>
 

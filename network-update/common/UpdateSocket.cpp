@@ -65,7 +65,11 @@ void bxUpdateSocket::ForgetDevices()
     for (bxObjectWithReference* device : m_Devices)
         device->RemoveEventHandler(this);
     m_Devices.clear();
-    m_CurrentDevice = nullptr;
+    for (Slot& slot : m_Slots)
+        if (slot.transfer)
+            slot.transfer->ForgetDevice();
+    for (RunEntry& entry : m_Run)
+        entry.device = nullptr;
 }
 
 bool bxUpdateSocket::HasSocket() const { return m_Socket && m_Socket->IsOk(); }
@@ -127,6 +131,14 @@ void bxUpdateSocket::OnDatagram(const uint8_t* data, size_t length, uint32_t sou
     const bxReceivedDatagram datagram(data, length, source);
     if (!datagram.HasValidHeader())
         return;
+    const std::vector<Snapshot> before = TakeSnapshot();
+    Dispatch(datagram);
+    ReportChanges(before);
+    EndRunIfDone();
+}
+
+void bxUpdateSocket::Dispatch(const bxReceivedDatagram& datagram)
+{
     using namespace bxProtocol;
     switch (datagram.GetOpcode()) {
     case OP_INFO_REPLY:
@@ -166,6 +178,12 @@ void bxUpdateSocket::Tick()
 {
     const bxModalFreeScope modalFree;
     AgeOpenRequests();
+    if (IsTransferRunning()) {
+        const std::vector<Snapshot> before = TakeSnapshot();
+        RunTick();
+        ReportChanges(before);
+        return;
+    }
     if (m_Countdown > 0) {
         --m_Countdown;
         return;

@@ -19,10 +19,13 @@
 // (identify, IP configuration, MAC/serial, screenshot).
 #pragma once
 
+#include "common/DeviceTransfer.h"
 #include "common/InterfaceLists.h"
 #include "common/PromptQueue.h"
 #include "common/ProtocolRequests.h"
 #include "common/ReceivedDatagram.h"
+#include "common/TransferState.h"
+#include "common/UpdateRun.h"
 
 #include <wx/event.h>
 #include <wx/socket.h>
@@ -45,23 +48,7 @@ class wxIPV4address;
 class wxSocketEvent;
 class wxWindow;
 
-// States of the endpoint's state machine. The value 11 is not used.
-enum bxTransferState : int32_t {
-    ST_IDLE = 0,
-    ST_SCANNING = 1,
-    ST_NEXT_DEVICE = 2,
-    ST_CHECK_PLATFORM = 3,
-    ST_CONNECTING = 4,
-    ST_CONNECTED = 5,
-    ST_ERASING = 6,
-    ST_WRITING = 7,
-    ST_FINISHED = 8,
-    ST_WAITING_FOR_SETTINGS = 9,
-    ST_DISCONNECTING = 10,
-    ST_SETTING_MAC = 12,
-};
-
-class bxUpdateSocket : public wxEvtHandler {
+class bxUpdateSocket : public wxEvtHandler, private bxDeviceTransfer::Host {
 public:
     enum { ID_SOCKET = 6000, ID_TIMER = 6001 };
     static constexpr int TIMER_INTERVAL = 100;  // milliseconds
@@ -78,6 +65,8 @@ public:
     static constexpr int32_t ANSWER_WINDOW_TICKS = 300;
     // Ticks after which an unanswered screenshot request is reported.
     static constexpr int32_t SCREENSHOT_NOTICE_TICKS = 30;
+    // Rounds of a scan, one per tick.
+    static constexpr int SCAN_ROUNDS = 10;
 
     // Binds port 6464 on all local addresses and starts the timer. When the
     // socket cannot be created, or another program holds the port already,
@@ -126,7 +115,9 @@ public:
     void ShowQueuedPrompts() { m_Prompts.ShowPending(); }
     const bxPromptQueue& GetPromptQueue() const { return m_Prompts; }
 
-    bxTransferState GetState() const { return m_State; }
+    // The state; while one device at a time is updated, the state of its
+    // transfer.
+    bxTransferState GetState() const;
     // The status line's text for the current state.
     wxString GetStatusText() const;
     // True from the start of a firmware update run to its end: the
@@ -138,7 +129,7 @@ public:
 
     // Ten rounds of info requests, one per tick, to 255.255.255.255 and to
     // every broadcast address. Only when idle.
-    void StartScan();
+    void StartScan(int rounds = SCAN_ROUNDS);
     // The first device in the pool with this address, or null.
     bxUpdateDevice* FindDevice(uint32_t address) const;
     // Creates or refreshes the device that sent an info reply and lets the
@@ -152,13 +143,36 @@ public:
     // and starts updating the selected devices one after the other. Only
     // when idle; false when no update started.
     bool OpenFirmwareAndStart();
+    // Loads the image file and starts updating the selected devices one after
+    // the other, without asking for the file. Only when idle; false (having
+    // told the user why) when no update started.
+    bool StartUpdate(const wxString& path);
+    // After a failure the run goes on with the next selected device instead
+    // of ending there. Off by default, as in the window.
+    void SetKeepGoing(bool keepGoing) { m_KeepGoing = keepGoing; }
+    // How many devices are updated at once (1 to 64): with 1, one after the
+    // other with a message for each failure, exactly as ever; with more,
+    // the next device starts while others are still being written, a
+    // failure stops only the starting of new devices, and one summary ends
+    // the run. Takes effect with the next run.
+    void SetParallelTransfers(int count);
+    int GetParallelTransfers() const { return m_Parallel; }
+    // Follows the update runs (not owned; null: none).
+    void SetUpdateListener(bxUpdateListener* listener) { m_Listener = listener; }
+    // Ends a running update at once: the device being updated is left as it
+    // is (interrupted), the devices after it are not tried. No message.
+    void AbortUpdate();
+    // What became of the devices of the current or last run, in pool order.
+    std::vector<bxUpdateResult> GetRunResults() const;
     const wxString& GetFirmwarePath() const { return m_FirmwarePath; }
     // The image as loaded (plain), and its size.
     const uint8_t* GetImage() const { return m_ImageBuffer.get(); }
     uint32_t GetImageSize() const { return m_ImageSize; }
-    // The device being updated, or null.
-    bxUpdateDevice* GetCurrentDevice() const { return m_CurrentDevice; }
-    uint32_t GetCurrentDeviceAddress() const { return m_CurrentDeviceAddress; }
+    // The device being updated (the first, when several are), or null.
+    bxUpdateDevice* GetCurrentDevice() const;
+    uint32_t GetCurrentDeviceAddress() const;
+    // How many devices are being updated right now.
+    int GetRunningTransfers() const;
     // Tests shorten the wait for an updated device.
     void SetSettingsWaitLimit(int32_t milliseconds) { m_SettingsWaitLimit = milliseconds; }
 
@@ -237,44 +251,64 @@ private:
     // A device that lists the endpoint as listener is going away.
     void OnDeviceDestroyed(wxCommandEvent& event);
 
+    // Hands a valid datagram to its handler by opcode.
+    void Dispatch(const bxReceivedDatagram& datagram);
     // The action of the current state once the countdown has run out.
     void RunStateAction();
     void RunScanRound();
-    void StartNextDevice();
-    void RetryCheckPlatform();
-    void RetryConnect();
-    void StartErase();
-    void RetryErase();
-    void RetryWrite();
-    void RetryFinish();
-    void StartWaitingForSettings();
-    void WaitForSettings();
     void WaitForMacSerialAnswer();
     // True (once) for the answer of the device asked for a MAC/serial change.
     bool AcceptMacSerialAnswer(const bxReceivedDatagram& datagram);
-    // Ends the run: idle first, then the message.
+    // Ends what runs (the MAC/serial wait, a run of one device at a time):
+    // idle, then the message.
     void Fail(const wxString& message);
-    // Ends a run that went through all its devices.
-    void EndRun();
-    // One box naming every device whose finish was never acknowledged but
-    // which reported afterwards.
-    void ReportUnconfirmedDevices();
-    // Remembers the device that reported after an unacknowledged finish.
-    void NoteUnconfirmedDevice();
     // Counts the open MAC/serial and screenshot requests' ages up, and
     // reports a screenshot that did not come.
     void AgeOpenRequests();
 
-    void CheckPlatform(const bxReceivedDatagram& reply);
-    void SendToCurrentDevice(const bxProtocol::Datagram& datagram);
-    void SendBlock();
-    void SendFinish();
-    // Deselects the device just served (if it still exists), with notification.
-    void DeselectCurrentDevice();
-    bool IsFromCurrentDevice(const bxReceivedDatagram& datagram) const
-    {
-        return datagram.GetSource() == m_CurrentDeviceAddress;
-    }
+    // --- The update run (UpdateSocketTransfer.cpp) ---
+    struct RunEntry;
+    struct Slot;
+    // bxDeviceTransfer::Host
+    bool SendTo(const void* data, size_t length, const wxString& host) override;
+    // Begins the record of a run over the selected devices.
+    void BeginRun();
+    // One tick of every transfer; a free place starts the next device once
+    // its countdown has run out.
+    void RunTick();
+    void StartNextDevice(Slot& slot);
+    // The selected device that the run takes next (pool order, not tried in
+    // this run yet), or null; devices without address are passed over.
+    bxUpdateDevice* NextDeviceToUpdate();
+    // The entry of the run for this device, made when missing.
+    RunEntry& EntryFor(bxUpdateDevice* device);
+    // A device ends without a transfer (its address is shared) or its
+    // transfer ended; `reply` is the info reply that ended the wait after
+    // the finish, if that was the end.
+    void EndDevice(int entry, bxUpdateOutcome outcome, const wxString& message, bxUpdateDevice* device);
+    void FinishTransfer(Slot& slot, const bxReceivedDatagram* reply);
+    // The run is over when nothing runs and nothing may start: idle, the
+    // messages, the listener.
+    void EndRunIfDone();
+    void EndRun();
+    // Closes the run's record and tells the listener.
+    void FinishRun();
+    // The transfer a reply from this address belongs to, or null.
+    Slot* SlotFor(uint32_t address);
+    // The transfer an info reply belongs to: by address, or the one that
+    // awaits its device's report (alone, any reply; among several, the one
+    // whose MAC address the reply carries).
+    Slot* SlotForInfoReply(const bxReceivedDatagram& reply);
+    // Tells the listener what a tick or a datagram changed.
+    struct Snapshot;
+    std::vector<Snapshot> TakeSnapshot() const;
+    void ReportChanges(const std::vector<Snapshot>& before);
+    // One box naming every device whose finish was never acknowledged but
+    // which reported afterwards.
+    void ReportUnconfirmedDevices();
+    // One box with the outcome of every device, after a run of several at once.
+    void ReportRunSummary();
+    bool IsOneAtATime() const { return m_RunParallel <= 1; }
 
     // Reads an image file into the buffer; false (having told the user
     // where the toolkit does not) when it cannot be used.
@@ -283,6 +317,10 @@ private:
     std::vector<bxUpdateDevice*> SelectedDevices() const;
     // Every device of the pool, in pool order.
     std::vector<const bxUpdateDevice*> ListedDevices() const;
+    // ApplyInfoReply that takes only the firmware text, as for a device that
+    // comes back from its update.
+    void ApplyReportedFirmware(uint32_t source, const bxInfoReply& reply);
+    void ApplyInfoReply(uint32_t source, const bxInfoReply& reply, bool firmwareOnly);
     // True for a reply with another MAC address than the listed device's
     // when that device answered in the same scan: a second device answers
     // from its address. The user is told once; the row stays the first one's.
@@ -337,22 +375,15 @@ private:
     InputWatch* m_InputWatch = nullptr;  // owned; null while the toolkit's socket events are used
     bxTransferState m_State = ST_IDLE;
     int32_t m_Countdown = 0;  // ticks to wait before the state acts again
-    int32_t m_Elapsed = 0;    // milliseconds counted in the settings wait
     int32_t m_Retries = 0;    // attempts left in the current state
     wxString m_FirmwarePath;  // the image file chosen last
     std::unique_ptr<uint8_t[]> m_ImageBuffer;
     uint32_t m_ImageSize = 0;
-    uint32_t m_WriteOffset = 0;
     uint8_t m_EraseWord[4] = {};
-    uint32_t m_CurrentDeviceAddress = 0;  // host order
     bool m_NotSuitableShown = false;
-    bxUpdateDevice* m_CurrentDevice = nullptr;  // not owned
     bxInterfaceLists m_Interfaces;
     bxPool* m_Pool = nullptr;  // null: the application pool
 
-    wxString m_CurrentDeviceHost;       // the current device address as text
-    wxString m_CurrentDeviceName;       // as listed when its update began
-    bool m_FinishUnconfirmed = false;   // the current device never acknowledged its finish
     std::vector<wxString> m_UnconfirmedDevices;  // "name (address)" of this run's unconfirmed updates
     bool m_UnknownAddressShown = false;  // a device without address was skipped in this run
     int32_t m_SettingsWaitLimit = SETTINGS_WAIT_LIMIT;
@@ -368,6 +399,35 @@ private:
         bool reported = false;  // told the user that it did not come
     };
     std::deque<ScreenshotRequest> m_ScreenshotRequests;
+    // The update run: every device selected at its start (and any selected
+    // during it), what became of each, and the transfers that run.
+    struct RunEntry {
+        bxObjectWithReference* device = nullptr;  // null once it is gone
+        bool tried = false;
+        bool ended = false;
+        bxUpdateResult result;
+        int64_t startedMs = 0;  // wall-clock milliseconds
+        uint32_t blocksAcknowledged = 0;
+    };
+    // A place for one transfer; its countdown delays the next device's start.
+    struct Slot {
+        std::unique_ptr<bxDeviceTransfer> transfer;
+        int entry = -1;
+        int32_t countdown = 0;
+    };
+    struct Snapshot {
+        const bxDeviceTransfer* transfer;
+        bxTransferState state;
+        uint32_t offset;
+    };
+    std::vector<RunEntry> m_Run;
+    std::vector<Slot> m_Slots;
+    bool m_RunActive = false;
+    bool m_StartsStopped = false;  // a failure ended the starting of new devices
+    int m_Parallel = 1;            // as set; a run keeps the value it began with
+    int m_RunParallel = 1;
+    bool m_KeepGoing = false;
+    bxUpdateListener* m_Listener = nullptr;
     bxPromptQueue m_Prompts;
 
     wxDECLARE_EVENT_TABLE();

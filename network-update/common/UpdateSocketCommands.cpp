@@ -82,6 +82,8 @@ void bxUpdateSocket::HandleMacSerialSucceeded(const bxReceivedDatagram& datagram
         StartScan();
     }
     Tell(_("MAC And Serial Succesfully set!"));
+    if (m_Listener)
+        m_Listener->OnMacSerialEnded(bxMacSerialOutcome::Set);
 }
 
 void bxUpdateSocket::HandleMacSerialFailed(const bxReceivedDatagram& datagram)
@@ -91,6 +93,8 @@ void bxUpdateSocket::HandleMacSerialFailed(const bxReceivedDatagram& datagram)
     if (m_State == ST_SETTING_MAC)
         m_State = ST_IDLE;
     Tell(_("Failed Setting MAC And Serial"));
+    if (m_Listener)
+        m_Listener->OnMacSerialEnded(bxMacSerialOutcome::Refused);
 }
 
 void bxUpdateSocket::RequestScreenshot(uint32_t address)

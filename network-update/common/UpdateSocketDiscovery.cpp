@@ -2,34 +2,25 @@
 // and refresh the devices of the pool.
 #include "common/Globals.h"
 #include "common/InfoReply.h"
+#include "common/Trace.h"
 #include "common/UpdateDevice.h"
 #include "common/UpdateSocket.h"
 
 #include "Object/Pool.h"
 
-#include <cstdio>
 
 namespace {
 
-constexpr int SCAN_ROUNDS = 10;
 const char* const GLOBAL_BROADCAST = "255.255.255.255";
-
-void TraceLine(const wxString& line)
-{
-    const wxString withEnd = line + "\n";
-    const wxScopedCharBuffer text = withEnd.utf8_str();
-    std::fwrite(text.data(), 1, text.length(), stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 
-void bxUpdateSocket::StartScan()
+void bxUpdateSocket::StartScan(int rounds)
 {
     if (m_State != ST_IDLE)
         return;
     m_State = ST_SCANNING;
-    m_Retries = SCAN_ROUNDS;
+    m_Retries = rounds;
     m_Countdown = 0;
     if (bxPool* pool = GetPool())
         for (bxObjectWithProperties* object : pool->GetObjects())
@@ -48,7 +39,7 @@ void bxUpdateSocket::RunScanRound()
     SendDatagram(request, GLOBAL_BROADCAST);
     for (uint32_t broadcast : m_Interfaces.broadcasts) {
         const wxString host = bxProtocol::FormatAddress(broadcast);
-        TraceLine(host);
+        bxTraceLine(host);
         SendDatagram(request, host);
     }
 }
@@ -71,26 +62,16 @@ bool bxUpdateSocket::SendDatagram(const bxProtocol::Datagram& datagram, const wx
 
 void bxUpdateSocket::HandleInfoReply(const bxReceivedDatagram& datagram)
 {
-    switch (m_State) {
-    case ST_IDLE:
-    case ST_SCANNING:
-        ApplyInfoReply(datagram.GetSource(), bxInfoReply::Parse(datagram));
-        break;
-    case ST_CHECK_PLATFORM:
-        if (IsFromCurrentDevice(datagram))
-            CheckPlatform(datagram);
-        break;
-    case ST_WAITING_FOR_SETTINGS:
-        // A device may come back from an update on another address, so any
-        // reply ends the wait.
-        ApplyInfoReply(datagram.GetSource(), bxInfoReply::Parse(datagram));
-        NoteUnconfirmedDevice();
-        m_State = ST_NEXT_DEVICE;
-        DeselectCurrentDevice();
-        break;
-    default:
-        break;
-    }
+    if (m_State == ST_IDLE || m_State == ST_SCANNING)
+        return ApplyInfoReply(datagram.GetSource(), bxInfoReply::Parse(datagram));
+    if (!m_RunActive)
+        return;
+    Slot* slot = SlotForInfoReply(datagram);
+    if (!slot)
+        return;
+    slot->transfer->OnInfoReply(datagram);
+    if (slot->transfer->HasEnded())
+        FinishTransfer(*slot, slot->transfer->GetState() == ST_WAITING_FOR_SETTINGS ? &datagram : nullptr);
 }
 
 bxUpdateDevice* bxUpdateSocket::FindDevice(uint32_t address) const
@@ -98,8 +79,15 @@ bxUpdateDevice* bxUpdateSocket::FindDevice(uint32_t address) const
     const bxPool* pool = GetPool();
     if (!pool)
         return nullptr;
+    // Every reply of a scan is looked up in the whole pool, a thousand
+    // devices a thousand times a round: the exact type is compared first,
+    // as a cast to a derived class costs several times the address check.
+    const std::type_info& deviceType = typeid(bxUpdateDevice);
     for (bxObjectWithProperties* object : pool->GetObjects()) {
-        auto* device = dynamic_cast<bxUpdateDevice*>(object);
+        if (!object)
+            continue;
+        auto* device = typeid(*object) == deviceType ? static_cast<bxUpdateDevice*>(object)
+                                                     : dynamic_cast<bxUpdateDevice*>(object);
         if (device && device->GetAddress() == address)
             return device;
     }
@@ -108,19 +96,29 @@ bxUpdateDevice* bxUpdateSocket::FindDevice(uint32_t address) const
 
 void bxUpdateSocket::ApplyInfoReply(uint32_t source, const bxInfoReply& reply)
 {
+    ApplyInfoReply(source, reply, GetState() == ST_WAITING_FOR_SETTINGS);
+}
+
+void bxUpdateSocket::ApplyReportedFirmware(uint32_t source, const bxInfoReply& reply)
+{
+    ApplyInfoReply(source, reply, true);
+}
+
+void bxUpdateSocket::ApplyInfoReply(uint32_t source, const bxInfoReply& reply, bool firmwareOnly)
+{
     bxPool* pool = GetPool();
     if (!pool)
         return;
     bxUpdateDevice* device = FindDevice(source);
     const bool isNew = device == nullptr;
-    if (!isNew && m_State != ST_WAITING_FOR_SETTINGS && IsSecondDevice(*device, reply.MacText()))
+    if (!isNew && !firmwareOnly && IsSecondDevice(*device, reply.MacText()))
         return;
     if (isNew)
         device = new bxUpdateDevice(nullptr);
 
     device->SetFirmware(reply.FirmwareText());
     // A device coming back from an update only shows its new firmware.
-    if (m_State != ST_WAITING_FOR_SETTINGS) {
+    if (!firmwareOnly) {
         device->SetName(reply.NameText());
         device->SetAddressText(bxProtocol::FormatAddress(source));
         device->SetMask(reply.mask);
@@ -164,8 +162,12 @@ void bxUpdateSocket::OnDeviceDestroyed(wxCommandEvent& event)
     // Only the base part of the device is left at this point.
     auto* object = static_cast<bxObjectWithReference*>(event.GetEventObject());
     m_Devices.erase(object);
-    if (m_CurrentDevice && m_CurrentDevice == object)
-        m_CurrentDevice = nullptr;  // its transfer goes on by address
+    for (Slot& slot : m_Slots)
+        if (slot.transfer && slot.transfer->GetDevice() == object)
+            slot.transfer->ForgetDevice();  // its transfer goes on by address
+    for (RunEntry& entry : m_Run)
+        if (entry.device == object)
+            entry.device = nullptr;
 }
 
 std::vector<const bxUpdateDevice*> bxUpdateSocket::ListedDevices() const

@@ -42,8 +42,13 @@ void bxUpdateSocket::StartInputNotification()
 {
     StopInputNotification();
     m_InputWatch = new InputWatch(*this);
-    if (m_InputWatch->Start(m_Socket->GetSocket()))
-        return;
+    {
+        // A console program's socket manager watches the socket already, and
+        // its event loop refuses a second watch: the toolkit's events serve then.
+        wxLogNull expectedInConsolePrograms;
+        if (m_InputWatch->Start(m_Socket->GetSocket()))
+            return;
+    }
     delete m_InputWatch;
     m_InputWatch = nullptr;
     RouteToolkitSocketEvents();

@@ -1,99 +1,91 @@
-// The state machine that flashes the loaded image into the selected
-// devices, one after the other: check the platform, connect, erase, write
-// 256-byte blocks with stop-and-wait acknowledgement, finish, and wait for
-// the device to report again. Each timer tick either counts the countdown
-// down or runs the current state's action; the replies move it on.
-#include "common/FirmwareImage.h"
+// The update run: the selected devices, in pool order, each through its own
+// transfer (DeviceTransfer.cpp). With one transfer at a time the endpoint
+// sends exactly what the one-device-at-a-time design sends; with several,
+// the next device starts while the others are still being written. Also the
+// endpoint's state actions and status texts.
+#include "common/InfoReply.h"
 #include "common/UpdateDevice.h"
 #include "common/UpdateSocket.h"
 
 #include "Object/Pool.h"
 
 #include <wx/intl.h>
+#include <wx/time.h>
 
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 
 namespace {
 
-// Countdowns in ticks (a countdown of N delays the next action by N + 1
-// ticks) and attempts left after the first.
-constexpr int32_t CHECK_PLATFORM_WAIT = 10;
-constexpr int32_t CHECK_PLATFORM_RETRIES = 2;
-constexpr int32_t CONNECT_RETRIES = 30;
-constexpr int32_t PAUSE_AFTER_CONNECT = 50;
-constexpr int32_t ERASE_RETRIES = 20;
-constexpr int32_t ERASE_WAIT = 100;
-constexpr int32_t FIRST_BLOCK_WAIT = 100;
-constexpr int32_t FIRST_BLOCK_RETRIES = 20;
-constexpr int32_t BLOCK_WAIT = 20;
-constexpr int32_t BLOCK_RETRIES = 5;
-constexpr int32_t BLOCK_RETRY_WAIT = 10;
-// A lost finish acknowledgement must not leave the endpoint waiting for
-// good: the finish is repeated like a block. A device need not acknowledge
-// a finish repeated after its reboot, so when the repetitions run out the
-// endpoint waits for the device to report as after an acknowledgement, and
-// names it as unconfirmed at the end of the run.
-constexpr int32_t FINISH_WAIT = 10;
-constexpr int32_t FINISH_RETRIES = 5;
-// In the settings wait the info request is repeated at every tick once
-// this much time has passed.
-constexpr int32_t SETTINGS_QUIET_TIME = 1000;  // milliseconds
+constexpr int MAX_PARALLEL_TRANSFERS = 64;
 
-void TraceLine(const char* line)
-{
-    std::fputs(line, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+int64_t NowMs() { return wxGetLocalTimeMillis().GetValue(); }
 
 }  // namespace
 
 void bxUpdateSocket::RunStateAction()
 {
     switch (m_State) {
-    case ST_IDLE:
-        m_CurrentDevice = nullptr;
-        break;
     case ST_SCANNING:
         RunScanRound();
-        break;
-    case ST_NEXT_DEVICE:
-        StartNextDevice();
-        break;
-    case ST_CHECK_PLATFORM:
-        RetryCheckPlatform();
-        break;
-    case ST_CONNECTING:
-        RetryConnect();
-        break;
-    case ST_CONNECTED:
-        StartErase();
-        break;
-    case ST_ERASING:
-        RetryErase();
-        break;
-    case ST_WRITING:
-        RetryWrite();
-        break;
-    case ST_FINISHED:
-        StartWaitingForSettings();
-        break;
-    case ST_WAITING_FOR_SETTINGS:
-        WaitForSettings();
-        break;
-    case ST_DISCONNECTING:
-        RetryFinish();
         break;
     case ST_SETTING_MAC:
         WaitForMacSerialAnswer();
         break;
+    default:
+        break;
     }
+}
+
+void bxUpdateSocket::SetParallelTransfers(int count) { m_Parallel = std::clamp(count, 1, MAX_PARALLEL_TRANSFERS); }
+
+bxTransferState bxUpdateSocket::GetState() const
+{
+    if (m_RunActive && IsOneAtATime() && !m_Slots.empty() && m_Slots[0].transfer)
+        return m_Slots[0].transfer->GetState();
+    return m_State;
+}
+
+bxUpdateDevice* bxUpdateSocket::GetCurrentDevice() const
+{
+    for (const Slot& slot : m_Slots)
+        if (slot.transfer)
+            return slot.transfer->GetDevice();
+    return nullptr;
+}
+
+uint32_t bxUpdateSocket::GetCurrentDeviceAddress() const
+{
+    for (const Slot& slot : m_Slots)
+        if (slot.transfer)
+            return slot.transfer->GetAddress();
+    return 0;
+}
+
+int bxUpdateSocket::GetRunningTransfers() const
+{
+    return int(std::count_if(m_Slots.begin(), m_Slots.end(), [](const Slot& slot) { return bool(slot.transfer); }));
 }
 
 wxString bxUpdateSocket::GetStatusText() const
 {
-    switch (m_State) {
+    if (m_RunActive && !IsOneAtATime()) {
+        size_t done = 0, left = 0;
+        uint64_t acknowledged = 0;
+        for (const RunEntry& entry : m_Run) {
+            done += entry.ended;
+            left += !entry.tried;
+            acknowledged += entry.blocksAcknowledged;
+        }
+        for (const Slot& slot : m_Slots)
+            if (slot.transfer)
+                acknowledged += slot.transfer->GetBlocksAcknowledged();
+        const uint64_t blocksPerDevice = (m_ImageSize + 255) / 256;
+        const uint64_t all = blocksPerDevice * m_Run.size();
+        const int percent = all ? int(acknowledged * 100 / all) : 0;
+        return wxString::Format(_("Updating: %d done, %d running, %d left (%d%%)"), int(done),
+                                GetRunningTransfers(), int(left), percent);
+    }
+    switch (GetState()) {
     case ST_IDLE: {
         bxPool* pool = GetPool();
         if (!pool || pool->IsEmpty())
@@ -114,7 +106,8 @@ wxString bxUpdateSocket::GetStatusText() const
     case ST_ERASING:
         return _("Erasing");
     case ST_WRITING: {
-        const uint64_t percent = m_ImageSize ? uint64_t(m_WriteOffset) * 100 / m_ImageSize : 0;
+        const uint32_t offset = m_Slots.empty() || !m_Slots[0].transfer ? 0 : m_Slots[0].transfer->GetWriteOffset();
+        const uint64_t percent = m_ImageSize ? uint64_t(offset) * 100 / m_ImageSize : 0;
         return wxString::Format("Writing %d%%", int(percent));
     }
     case ST_DISCONNECTING:
@@ -124,195 +117,206 @@ wxString bxUpdateSocket::GetStatusText() const
     }
 }
 
-void bxUpdateSocket::StartNextDevice()
+bool bxUpdateSocket::SendTo(const void* data, size_t length, const wxString& host) { return Send(data, length, host); }
+
+// --- The run ---
+
+void bxUpdateSocket::BeginRun()
 {
-    bxPool* pool = GetPool();
-    bxUpdateDevice* device = nullptr;
-    bool skipped = false;
-    while (pool && !device) {
-        bxObjectWithProperties* object = pool->GetFirstSelected();
-        if (!object)
-            break;
-        device = dynamic_cast<bxUpdateDevice*>(object);
-        if (!device || device->GetAddress() == 0) {
-            // Without an address the device cannot be reached: skip it
-            // rather than pick it again at every tick.
-            object->SetSelected(false, true);
-            device = nullptr;
-            skipped = true;
+    m_NotSuitableShown = false;
+    m_UnknownAddressShown = false;
+    m_UnconfirmedDevices.clear();
+    m_Run.clear();
+    for (bxUpdateDevice* device : SelectedDevices())
+        EntryFor(device);
+    m_RunParallel = m_Parallel;
+    m_Slots.clear();
+    m_Slots.resize(size_t(m_RunParallel));
+    // One at a time, the first device waits for what the last activity left
+    // of the countdown, as it always did.
+    m_Slots[0].countdown = m_Countdown;
+    m_StartsStopped = false;
+    m_RunActive = true;
+}
+
+void bxUpdateSocket::RunTick()
+{
+    if (!m_RunActive)
+        BeginRun();  // the state was set to a run's from outside
+    // By index: a failure that ends the run takes the places away.
+    for (size_t i = 0; m_RunActive && i < m_Slots.size(); ++i) {
+        Slot& slot = m_Slots[i];
+        if (slot.transfer) {
+            slot.transfer->Tick();
+            if (slot.transfer->HasEnded())
+                FinishTransfer(slot, nullptr);
+        } else if (slot.countdown > 0) {
+            --slot.countdown;
+        } else if (!m_StartsStopped) {
+            StartNextDevice(slot);
         }
     }
+    EndRunIfDone();
+}
 
-    if (skipped && !m_UnknownAddressShown) {
+void bxUpdateSocket::StartNextDevice(Slot& slot)
+{
+    bxUpdateDevice* device = NextDeviceToUpdate();
+    if (!device) {
+        m_StartsStopped = true;  // nothing left to start
+        return;
+    }
+    RunEntry& entry = EntryFor(device);
+    const int index = int(&entry - m_Run.data());
+    entry.tried = true;
+    // The device as it is now: its texts may have changed since the run began.
+    entry.result.name = device->GetName();
+    entry.result.firmwareBefore = device->GetFirmware();
+    entry.startedMs = NowMs();
+    if (m_Listener)
+        m_Listener->OnDeviceStarted(entry.result);
+    // Two devices answer from this address: blocks could go to either.
+    if (device->HasAddressConflict())
+        return EndDevice(index, bxUpdateOutcome::Failed, device->DescribeAddressConflict(), device);
+
+    slot.entry = index;
+    slot.transfer = std::make_unique<bxDeviceTransfer>(static_cast<bxDeviceTransfer::Host&>(*this), *device,
+                                                       m_SettingsWaitLimit);
+    slot.transfer->Start();
+    slot.countdown = 0;
+    if (m_Listener)
+        m_Listener->OnPhase(device->GetAddress(), ST_CHECK_PLATFORM);
+}
+
+bxUpdateDevice* bxUpdateSocket::NextDeviceToUpdate()
+{
+    bool skipped = false;
+    bxUpdateDevice* next = nullptr;
+    for (bxUpdateDevice* device : SelectedDevices()) {
+        RunEntry& entry = EntryFor(device);
+        if (entry.tried)
+            continue;
+        if (device->GetAddress() == 0) {
+            // Without an address the device cannot be reached: skip it
+            // rather than pick it again at every tick.
+            entry.tried = true;
+            entry.ended = true;
+            entry.result.message = _("its IP address is not known");
+            device->SetSelected(false, true);
+            skipped = true;
+            continue;
+        }
+        next = device;
+        break;
+    }
+    if (skipped && !m_UnknownAddressShown && IsOneAtATime()) {
         m_UnknownAddressShown = true;
         Tell(_("Some of the devices are not updated because their IP address is not known"));
     }
-    if (!device)
-        return EndRun();
-    // Two devices answer from this address: blocks could go to either.
-    if (device->HasAddressConflict())
-        return Fail(device->DescribeAddressConflict());
-
-    m_CurrentDeviceAddress = device->GetAddress();
-    m_CurrentDeviceHost = bxProtocol::FormatAddress(m_CurrentDeviceAddress);
-    m_CurrentDeviceName = device->GetName();
-    m_CurrentDevice = device;
-    m_FinishUnconfirmed = false;
-    m_State = ST_CHECK_PLATFORM;
-    SendToCurrentDevice(bxProtocol::MakeRequest(bxProtocol::OP_INFO_REQUEST));
-    m_Countdown = CHECK_PLATFORM_WAIT;
-    m_Retries = CHECK_PLATFORM_RETRIES;
+    return next;
 }
 
-void bxUpdateSocket::RetryCheckPlatform()
+bxUpdateSocket::RunEntry& bxUpdateSocket::EntryFor(bxUpdateDevice* device)
 {
-    if (m_Retries <= 0)
-        return Fail(_("unable to connect to device"));
-    --m_Retries;
-    SendToCurrentDevice(bxProtocol::MakeRequest(bxProtocol::OP_INFO_REQUEST));
-    m_Countdown = CHECK_PLATFORM_WAIT;
+    for (RunEntry& entry : m_Run)
+        if (entry.device == device)
+            return entry;
+    RunEntry entry;
+    entry.device = device;
+    entry.result.name = device->GetName();
+    entry.result.addressText = device->GetAddressText();
+    entry.result.address = device->GetAddress();
+    entry.result.serialText = device->GetSerialText();
+    entry.result.macText = device->GetMacText();
+    entry.result.firmwareBefore = device->GetFirmware();
+    m_Run.push_back(entry);
+    return m_Run.back();
 }
 
-void bxUpdateSocket::CheckPlatform(const bxReceivedDatagram& reply)
+void bxUpdateSocket::FinishTransfer(Slot& slot, const bxReceivedDatagram* reply)
 {
-    const uint8_t* image = m_ImageBuffer.get();
-    if (!image)
-        return;
-    const size_t platform = bxFirmwareImage::PLATFORM_OFFSET;
-    if (image[platform] == reply.Byte(48) && image[platform + 1] == reply.Byte(49)) {
-        std::memcpy(m_EraseWord, image + bxFirmwareImage::ERASE_WORD_OFFSET, sizeof m_EraseWord);
-        m_WriteOffset = 0;
-        m_State = ST_CONNECTING;
-        SendToCurrentDevice(bxProtocol::MakeAddressed(bxProtocol::OP_CONNECT, m_CurrentDeviceAddress));
-        m_Retries = CONNECT_RETRIES;  // the countdown runs on
-        return;
+    std::unique_ptr<bxDeviceTransfer> transfer = std::move(slot.transfer);
+    const int entry = slot.entry;
+    slot.entry = -1;
+    // The next device waits for what this one's countdown had left.
+    slot.countdown = transfer->GetCountdown();
+    RunEntry& record = m_Run[size_t(entry)];
+    record.blocksAcknowledged = transfer->GetBlocksAcknowledged();
+    if (reply) {
+        // A device coming back from an update only shows its new firmware.
+        ApplyReportedFirmware(reply->GetSource(), bxInfoReply::Parse(*reply));
+        record.result.firmwareAfter = transfer->GetFirmwareAfter();
     }
-    DeselectCurrentDevice();
-    m_State = ST_NEXT_DEVICE;
-    if (!m_NotSuitableShown) {
-        m_NotSuitableShown = true;
-        Tell(_("Some of the devices are not updated because the selected firmware is not suitable for them"));
+    bxUpdateDevice* device = transfer->GetDevice();
+    const bxUpdateOutcome outcome = transfer->GetOutcome();
+    if (outcome == bxUpdateOutcome::Unconfirmed)
+        m_UnconfirmedDevices.push_back(wxString::Format(
+            _("The update of %s (%s) was not confirmed by the device: check its firmware version."),
+            record.result.name, transfer->GetHost()));
+    EndDevice(entry, outcome, transfer->GetMessage(), device);
+}
+
+void bxUpdateSocket::EndDevice(int entry, bxUpdateOutcome outcome, const wxString& message, bxUpdateDevice* device)
+{
+    RunEntry& record = m_Run[size_t(entry)];
+    record.ended = true;
+    record.result.outcome = outcome;
+    if (outcome != bxUpdateOutcome::Updated && outcome != bxUpdateOutcome::Unconfirmed)
+        record.result.message = message;
+    record.result.seconds = double(NowMs() - record.startedMs) / 1000.0;
+    if (m_Listener)
+        m_Listener->OnDeviceEnded(record.result);
+
+    switch (outcome) {
+    case bxUpdateOutcome::Updated:
+    case bxUpdateOutcome::Unconfirmed:
+    case bxUpdateOutcome::NotSuitable:
+        // Served: the next pick takes the next one. Devices not updated stay
+        // selected, so the user can start again.
+        if (device)
+            device->SetSelected(false, true);
+        if (outcome == bxUpdateOutcome::NotSuitable && IsOneAtATime() && !m_NotSuitableShown) {
+            m_NotSuitableShown = true;
+            Tell(_("Some of the devices are not updated because the selected firmware is not suitable for them"));
+        }
+        break;
+    case bxUpdateOutcome::Failed:
+        if (IsOneAtATime()) {
+            Tell(message);
+            if (!m_KeepGoing)
+                return Fail(message);
+        } else if (!m_KeepGoing) {
+            m_StartsStopped = true;  // the transfers that run go on
+        }
+        break;
+    default:
+        break;
     }
 }
 
-void bxUpdateSocket::RetryConnect()
+void bxUpdateSocket::EndRunIfDone()
 {
-    if (m_Retries <= 0)
-        return Fail(_("unable to connect to device"));
-    --m_Retries;
-    SendToCurrentDevice(bxProtocol::MakeAddressed(bxProtocol::OP_CONNECT, m_CurrentDeviceAddress));
-}
-
-void bxUpdateSocket::HandleConnectAck(const bxReceivedDatagram& datagram)
-{
-    if (m_State != ST_CONNECTING || !IsFromCurrentDevice(datagram))
+    if (!m_RunActive || !m_StartsStopped)
         return;
-    m_State = ST_CONNECTED;
-    m_Countdown = PAUSE_AFTER_CONNECT;
-}
-
-void bxUpdateSocket::StartErase()
-{
-    SendToCurrentDevice(bxProtocol::MakeErase(m_EraseWord));
-    m_Retries = ERASE_RETRIES;
-    m_State = ST_ERASING;
-    m_Countdown = 0;
-}
-
-void bxUpdateSocket::RetryErase()
-{
-    if (m_Retries <= 0)
-        return Fail(_("unable to erase the device"));
-    --m_Retries;
-    m_Countdown = ERASE_WAIT;
-    SendToCurrentDevice(bxProtocol::MakeErase(m_EraseWord));
-}
-
-void bxUpdateSocket::HandleEraseAck(const bxReceivedDatagram& datagram)
-{
-    if (m_State != ST_ERASING || !IsFromCurrentDevice(datagram))
-        return;
-    m_WriteOffset = 0;
-    m_State = ST_WRITING;
-    SendBlock();
-    m_Retries = FIRST_BLOCK_RETRIES;
-    m_Countdown = FIRST_BLOCK_WAIT;
-}
-
-void bxUpdateSocket::RetryWrite()
-{
-    if (m_Retries <= 0)
-        return Fail(_("unable to write to the device"));
-    --m_Retries;
-    SendBlock();
-    m_Countdown = BLOCK_RETRY_WAIT;
-}
-
-void bxUpdateSocket::HandleWriteAck(const bxReceivedDatagram& datagram)
-{
-    if (m_State != ST_WRITING || !IsFromCurrentDevice(datagram))
-        return;
-    // Acknowledgements carry no block number: each one moves on by a block.
-    m_WriteOffset += bxProtocol::WRITE_BLOCK_DATA_SIZE;
-    if (m_WriteOffset < m_ImageSize) {
-        SendBlock();
-        m_Retries = BLOCK_RETRIES;
-        m_Countdown = BLOCK_WAIT;
-        return;
-    }
-    m_State = ST_DISCONNECTING;
-    SendFinish();
-    m_Retries = FINISH_RETRIES;
-    m_Countdown = FINISH_WAIT;
-}
-
-void bxUpdateSocket::RetryFinish()
-{
-    if (m_Retries <= 0) {
-        m_FinishUnconfirmed = true;
-        m_WriteOffset = 0;
-        return StartWaitingForSettings();
-    }
-    --m_Retries;
-    SendFinish();
-    m_Countdown = FINISH_WAIT;
-}
-
-void bxUpdateSocket::HandleFinishAck(const bxReceivedDatagram& datagram)
-{
-    if (m_State != ST_DISCONNECTING || !IsFromCurrentDevice(datagram))
-        return;
-    m_State = ST_FINISHED;
-    m_WriteOffset = 0;
-}
-
-void bxUpdateSocket::StartWaitingForSettings()
-{
-    TraceLine("Set Status To: ST_WAITING_FOR_SETTINGS");
-    m_State = ST_WAITING_FOR_SETTINGS;
-    m_Elapsed = 0;
-    SendToCurrentDevice(bxProtocol::MakeRequest(bxProtocol::OP_INFO_REQUEST));
-}
-
-void bxUpdateSocket::WaitForSettings()
-{
-    m_Elapsed += TIMER_INTERVAL;
-    if (m_Elapsed > m_SettingsWaitLimit)
-        return Fail(_("the device did not come back after the update"));
-    if (m_Elapsed > SETTINGS_QUIET_TIME)
-        SendToCurrentDevice(bxProtocol::MakeRequest(bxProtocol::OP_INFO_REQUEST));
-}
-
-void bxUpdateSocket::WaitForMacSerialAnswer()
-{
-    if (m_Retries <= 0)
-        return Fail(_("unable to set macaddress"));
-    --m_Retries;
+    for (const Slot& slot : m_Slots)
+        if (slot.transfer)
+            return;
+    EndRun();
 }
 
 void bxUpdateSocket::Fail(const wxString& message)
 {
+    const bool inRun = m_RunActive;
     m_State = ST_IDLE;
+    if (inRun) {
+        // The message was given with the device's end.
+        if (!m_Slots.empty())
+            m_Countdown = m_Slots[0].countdown;
+        m_Slots.clear();
+        ReportUnconfirmedDevices();
+        FinishRun();
+        return;
+    }
     Tell(message);
     ReportUnconfirmedDevices();
 }
@@ -320,7 +324,108 @@ void bxUpdateSocket::Fail(const wxString& message)
 void bxUpdateSocket::EndRun()
 {
     m_State = ST_IDLE;
-    ReportUnconfirmedDevices();
+    if (!m_Slots.empty())
+        m_Countdown = m_Slots[0].countdown;
+    m_Slots.clear();
+    if (IsOneAtATime())
+        ReportUnconfirmedDevices();
+    else if (!m_Listener)  // a listener gives its own account of the run
+        ReportRunSummary();
+    FinishRun();
+}
+
+void bxUpdateSocket::FinishRun()
+{
+    if (!m_RunActive)
+        return;
+    m_RunActive = false;
+    if (m_Listener)
+        m_Listener->OnRunEnded(GetRunResults());
+}
+
+std::vector<bxUpdateResult> bxUpdateSocket::GetRunResults() const
+{
+    std::vector<bxUpdateResult> results;
+    for (const RunEntry& entry : m_Run)
+        results.push_back(entry.result);
+    return results;
+}
+
+void bxUpdateSocket::AbortUpdate()
+{
+    if (!m_RunActive)
+        return;
+    for (Slot& slot : m_Slots)
+        if (slot.transfer) {
+            const int entry = slot.entry;
+            slot.transfer.reset();
+            slot.entry = -1;
+            m_Run[size_t(entry)].ended = true;
+            m_Run[size_t(entry)].result.outcome = bxUpdateOutcome::Interrupted;
+            m_Run[size_t(entry)].result.message = _("the update was interrupted");
+            m_Run[size_t(entry)].result.seconds = double(NowMs() - m_Run[size_t(entry)].startedMs) / 1000.0;
+            if (m_Listener)
+                m_Listener->OnDeviceEnded(m_Run[size_t(entry)].result);
+        }
+    m_Slots.clear();
+    m_State = ST_IDLE;
+    FinishRun();
+}
+
+bxUpdateSocket::Slot* bxUpdateSocket::SlotFor(uint32_t address)
+{
+    for (Slot& slot : m_Slots)
+        if (slot.transfer && slot.transfer->GetAddress() == address)
+            return &slot;
+    return nullptr;
+}
+
+bxUpdateSocket::Slot* bxUpdateSocket::SlotForInfoReply(const bxReceivedDatagram& reply)
+{
+    Slot* byAddress = SlotFor(reply.GetSource());
+    if (byAddress && (byAddress->transfer->GetState() == ST_CHECK_PLATFORM || byAddress->transfer->IsAwaitingReport()))
+        return byAddress;
+    // A device may come back from its update on another address.
+    if (IsOneAtATime()) {
+        Slot& only = m_Slots[0];
+        return only.transfer && only.transfer->IsAwaitingReport() ? &only : nullptr;
+    }
+    const wxString mac = bxInfoReply::Parse(reply).MacText();
+    for (Slot& slot : m_Slots)
+        if (slot.transfer && slot.transfer->IsAwaitingReport() && slot.transfer->GetMacText() == mac)
+            return &slot;
+    return nullptr;
+}
+
+std::vector<bxUpdateSocket::Snapshot> bxUpdateSocket::TakeSnapshot() const
+{
+    std::vector<Snapshot> snapshot;
+    for (const Slot& slot : m_Slots)
+        if (slot.transfer)
+            snapshot.push_back({slot.transfer.get(), slot.transfer->GetState(), slot.transfer->GetWriteOffset()});
+    return snapshot;
+}
+
+void bxUpdateSocket::ReportChanges(const std::vector<Snapshot>& before)
+{
+    if (!m_Listener)
+        return;
+    for (const Slot& slot : m_Slots) {
+        const bxDeviceTransfer* transfer = slot.transfer.get();
+        if (!transfer)
+            continue;
+        const auto was = std::find_if(before.begin(), before.end(),
+                                      [transfer](const Snapshot& shot) { return shot.transfer == transfer; });
+        if (was == before.end())
+            continue;  // started meanwhile: already told
+        const bxTransferState state = transfer->GetState();
+        if (state != was->state)
+            m_Listener->OnPhase(transfer->GetAddress(), state);
+        const bool writing = state == ST_WRITING || state == ST_DISCONNECTING;
+        if (writing && transfer->GetWriteOffset() != was->offset)
+            m_Listener->OnProgress(transfer->GetAddress(), std::min(transfer->GetWriteOffset(), m_ImageSize),
+                                   m_ImageSize);
+    }
 }
 
 void bxUpdateSocket::ReportUnconfirmedDevices()
@@ -334,37 +439,69 @@ void bxUpdateSocket::ReportUnconfirmedDevices()
     Tell(text);
 }
 
-void bxUpdateSocket::NoteUnconfirmedDevice()
+void bxUpdateSocket::ReportRunSummary()
 {
-    if (!m_FinishUnconfirmed)
+    m_UnconfirmedDevices.clear();
+    struct Group {
+        bxUpdateOutcome outcome;
+        wxString title;
+        wxString names;
+    };
+    Group groups[] = {{bxUpdateOutcome::Updated, _("Updated:"), wxString()},
+                      {bxUpdateOutcome::Unconfirmed, _("Not confirmed by the device (check its firmware version):"),
+                       wxString()},
+                      {bxUpdateOutcome::NotSuitable, _("Not suitable for the firmware:"), wxString()},
+                      {bxUpdateOutcome::Failed, _("Failed:"), wxString()},
+                      {bxUpdateOutcome::NotTried, _("Not tried:"), wxString()}};
+    for (const RunEntry& entry : m_Run)
+        for (Group& group : groups)
+            if (group.outcome == entry.result.outcome) {
+                wxString line = entry.result.name + " (" + entry.result.addressText + ")";
+                if (!entry.result.message.empty() && entry.result.outcome == bxUpdateOutcome::Failed)
+                    line += ": " + entry.result.message;
+                group.names += "\n    " + line;
+            }
+    wxString text;
+    for (const Group& group : groups)
+        if (!group.names.empty())
+            text += (text.empty() ? "" : "\n") + group.title + group.names;
+    if (!text.empty())
+        Tell(text);
+}
+
+// --- The transfers' replies: each goes to the transfer of its sender ---
+
+void bxUpdateSocket::HandleConnectAck(const bxReceivedDatagram& datagram)
+{
+    if (Slot* slot = SlotFor(datagram.GetSource()))
+        slot->transfer->OnConnectAck();
+}
+
+void bxUpdateSocket::HandleEraseAck(const bxReceivedDatagram& datagram)
+{
+    if (Slot* slot = SlotFor(datagram.GetSource()))
+        slot->transfer->OnEraseAck();
+}
+
+void bxUpdateSocket::HandleWriteAck(const bxReceivedDatagram& datagram)
+{
+    if (Slot* slot = SlotFor(datagram.GetSource()))
+        slot->transfer->OnWriteAck();
+}
+
+void bxUpdateSocket::HandleFinishAck(const bxReceivedDatagram& datagram)
+{
+    if (Slot* slot = SlotFor(datagram.GetSource()))
+        slot->transfer->OnFinishAck();
+}
+
+void bxUpdateSocket::WaitForMacSerialAnswer()
+{
+    if (m_Retries <= 0) {
+        Fail(_("unable to set macaddress"));
+        if (m_Listener)
+            m_Listener->OnMacSerialEnded(bxMacSerialOutcome::NoAnswer);
         return;
-    m_FinishUnconfirmed = false;
-    m_UnconfirmedDevices.push_back(
-        wxString::Format(_("The update of %s (%s) was not confirmed by the device: check its firmware version."),
-                         m_CurrentDeviceName, m_CurrentDeviceHost));
-}
-
-void bxUpdateSocket::SendToCurrentDevice(const bxProtocol::Datagram& datagram)
-{
-    SendDatagram(datagram, m_CurrentDeviceHost);
-}
-
-void bxUpdateSocket::SendBlock()
-{
-    if (!m_ImageBuffer)
-        return;
-    uint8_t block[bxProtocol::WRITE_BLOCK_SIZE];
-    bxProtocol::FillWriteBlock(block, m_ImageBuffer.get(), m_ImageSize, m_WriteOffset);
-    Send(block, sizeof block, m_CurrentDeviceHost);
-}
-
-void bxUpdateSocket::SendFinish()
-{
-    SendToCurrentDevice(bxProtocol::MakeAddressed(bxProtocol::OP_FINISH, m_CurrentDeviceAddress));
-}
-
-void bxUpdateSocket::DeselectCurrentDevice()
-{
-    if (m_CurrentDevice)
-        m_CurrentDevice->SetSelected(false, true);
+    }
+    --m_Retries;
 }

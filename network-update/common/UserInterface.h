@@ -24,6 +24,16 @@ public:
                                       const wxString& defaultDir, const wxString& defaultFile,
                                       const wxString& wildcard, long style, const wxString& name) = 0;
 
+    // The firmware file dialog: as ChooseFileToOpen, with the number of
+    // devices updated at once beside the file (`parallel`: the proposal in,
+    // the choice out, 1 to 64). By default only the file is asked for.
+    virtual wxString ChooseFirmwareFile(wxWindow* parent, const wxString& message, const wxString& defaultFile,
+                                        const wxString& wildcard, long style, const wxString& name, int& parallel)
+    {
+        (void)parallel;
+        return ChooseFileToOpen(parent, message, wxString(), defaultFile, wildcard, style, name);
+    }
+
     // A modal save-file dialog; as ChooseFileToOpen.
     virtual wxString ChooseFileToSave(wxWindow* parent, const wxString& message,
                                       const wxString& defaultDir, const wxString& defaultFile,

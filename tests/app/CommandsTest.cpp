@@ -423,6 +423,23 @@ TEST_F(CommandsTest, CommandsThatReachADeviceByItsAddressRefuseAnAddressTwoDevic
     EXPECT_EQ(ipDialogsShown, 1);
 }
 
+// The firmware file dialog offers how many devices are updated at once; the
+// choice is kept in the settings and proposed again.
+TEST_F(CommandsTest, UpdateKeepsTheNumberOfDevicesUpdatedAtOnce)
+{
+    OpenIdle();
+    AddDevice(Ip(192, 168, 1, 50), DeviceInfo(), true);
+    ui.parallelChoice = 8;
+    Command(bxFirmwareUpdateFrame::ID_FLASH);  // cancelled: no file
+    EXPECT_EQ(Endpoint().GetParallelTransfers(), 8);
+    ui.parallelChoice = 0;
+    Command(bxFirmwareUpdateFrame::ID_FLASH);
+    EXPECT_EQ(ui.parallelProposals, (std::vector<int>{1, 8}));
+    wxConfig settings("Torvane_Firmware_Update_Settings", wxEmptyString, wxEmptyString, wxEmptyString,
+                      wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    EXPECT_EQ(settings.ReadLong("ParallelUpdates", 0), 8);
+}
+
 class MacSerialCommandTest : public CommandsTest {
 protected:
     MacSerialCommandTest()

@@ -37,6 +37,16 @@ wxString FrameUserInterface::ChooseFileToOpen(wxWindow* parent, const wxString& 
     return file;
 }
 
+wxString FrameUserInterface::ChooseFirmwareFile(wxWindow* parent, const wxString& message, const wxString& defaultFile,
+                                               const wxString& wildcard, long style, const wxString& name,
+                                               int& parallel)
+{
+    parallelProposals.push_back(parallel);
+    if (parallelChoice > 0)
+        parallel = parallelChoice;
+    return ChooseFileToOpen(parent, message, wxString(), defaultFile, wildcard, style, name);
+}
+
 wxString FrameUserInterface::ChooseFileToSave(wxWindow* parent, const wxString& message, const wxString&,
                                               const wxString&, const wxString&, long style, const wxString&)
 {

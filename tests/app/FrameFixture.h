@@ -44,6 +44,10 @@ public:
     wxString ChooseFileToOpen(wxWindow* parent, const wxString& message, const wxString& defaultDir,
                               const wxString& defaultFile, const wxString& wildcard, long style,
                               const wxString& name) override;
+    // As ChooseFileToOpen; notes the proposed number of devices updated at
+    // once and answers with `parallelChoice` (0: the proposal).
+    wxString ChooseFirmwareFile(wxWindow* parent, const wxString& message, const wxString& defaultFile,
+                                const wxString& wildcard, long style, const wxString& name, int& parallel) override;
     wxString ChooseFileToSave(wxWindow* parent, const wxString& message, const wxString& defaultDir,
                               const wxString& defaultFile, const wxString& wildcard, long style,
                               const wxString& name) override;
@@ -52,6 +56,8 @@ public:
     void Clear() { events.clear(); }
 
     std::deque<int> answers;
+    int parallelChoice = 0;
+    std::vector<int> parallelProposals;
     std::deque<wxString> files;
     std::vector<UserEvent> events;
 };

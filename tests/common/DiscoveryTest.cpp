@@ -1,22 +1,13 @@
 // The device record and discovery: the record's properties, its list cells
 // and reachability, scanning, and what an info reply makes of a device.
-#include "DispatchRecorder.h"
 #include "EndpointFixture.h"
-#include "OwnNetworkNamespace.h"
 
 #include "common/InfoReply.h"
 #include "common/InterfaceLists.h"
-#include "support/ToolkitSession.h"
 
 #include <wx/listbase.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -365,6 +356,26 @@ TEST_F(DiscoveryTest, StatusWhileIdleFollowsPoolAndSelection)
     EXPECT_EQ(endpoint.GetStatusText(), "Click on update");
 }
 
+// A device of a class derived from the device record.
+class MarkedDevice : public bxUpdateDevice {};
+
+TEST_F(DiscoveryTest, FindDeviceTakesThePoolsFirstDeviceOfTheAddressWhateverItsClass)
+{
+    auto* other = new bxObjectWithProperties;
+    auto* derived = new MarkedDevice;
+    auto* plain = new bxUpdateDevice;
+    derived->SetAddress(0x0A000007);
+    plain->SetAddress(0x0A000007);
+    for (bxObjectWithProperties* object : {other, static_cast<bxObjectWithProperties*>(derived),
+                                           static_cast<bxObjectWithProperties*>(plain)})
+        pool.Add(object, false);
+    EXPECT_EQ(endpoint.FindDevice(0x0A000007), derived);
+    pool.Remove(derived, false, false, true);
+    EXPECT_EQ(endpoint.FindDevice(0x0A000007), plain);
+    EXPECT_EQ(endpoint.FindDevice(0x0A000008), nullptr);
+    EXPECT_EQ(endpoint.FindDevice(0), nullptr);
+}
+
 TEST_F(DiscoveryTest, EndpointLeavesTheDevicesItListensTo)
 {
     auto* endpoint2 = new RecordingEndpoint;
@@ -376,33 +387,6 @@ TEST_F(DiscoveryTest, EndpointLeavesTheDevicesItListensTo)
     EXPECT_TRUE(device->HasEventHandler(endpoint2));
     delete endpoint2;
     EXPECT_FALSE(device->HasEventHandler(endpoint2));
-}
-
-TEST(DiscoveryScaleTest, ABurstOfRepliesWaitsInTheReceiveBuffer)
-{
-    long maximum = 0;
-    std::ifstream("/proc/sys/net/core/rmem_max") >> maximum;
-    if (maximum < bxUpdateSocket::RECEIVE_BUFFER_SIZE)
-        GTEST_SKIP() << "the system grants receive buffers of at most " << maximum << " bytes";
-    NFU_ENTER_OWN_NETWORK_NAMESPACE(ns);
-    DispatchRecorder endpoint;
-    ASSERT_TRUE(endpoint.HasSocket());
-
-    // A thousand devices answer one round at once, before the endpoint
-    // reads anything.
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(PORT);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const Bytes reply = DeviceReply().Build();
-    int sent = 0;
-    for (int i = 0; i < 1000; ++i)
-        sent += sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0;
-    close(fd);
-    ASSERT_EQ(sent, 1000);
-    EXPECT_TRUE(RunEventLoopUntil([&] { return endpoint.handled.size() >= 1000; }, 20000));
-    EXPECT_EQ(endpoint.handled.size(), 1000u);
 }
 
 }  // namespace

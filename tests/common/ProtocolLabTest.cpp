@@ -15,6 +15,7 @@
 #include <wx/timer.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -346,6 +347,90 @@ TEST_F(ProtocolLabTest, SecondCopyLeavesThePortToTheFirst)
     EXPECT_TRUE(ui.messages.empty());
     ASSERT_EQ(Simulator().Flashes(0).size(), 1u);
     EXPECT_EQ(Simulator().Flashes(0)[0].crc32, ChecksumOf(image));
+}
+
+// The most devices that were between their first connect and their finish at
+// the same moment, from the simulator's log.
+int MostDevicesAtOnce(const devsim::Simulator& simulator)
+{
+    std::map<uint32_t, std::pair<double, double>> spans;  // device: first connect, first finish
+    for (const devsim::LogEntry& entry : simulator.Received(devsim::OP_CONNECT))
+        if (!spans.count(entry.local))
+            spans[entry.local] = {entry.timeMs, 1e300};
+    for (const devsim::LogEntry& entry : simulator.Received(devsim::OP_FINISH))
+        if (spans.count(entry.local) && spans[entry.local].second > 1e299)
+            spans[entry.local].second = entry.timeMs;
+    int most = 0;
+    for (const auto& [device, span] : spans) {
+        int atOnce = 0;
+        for (const auto& [other, otherSpan] : spans)
+            atOnce += otherSpan.first <= span.first && span.first < otherSpan.second;
+        most = std::max(most, atOnce);
+    }
+    return most;
+}
+
+TEST_F(ProtocolLabTest, ThirtyTwoDevicesEightAtOnceThroughLossOnTheBlocks)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(32, [](int, devsim::DeviceConfig& device) {
+        device.faults.loss[devsim::OP_WRITE_BLOCK] = 0.05;
+        device.faults.loss[devsim::OP_WRITE_ACK] = 0.05;
+    }));
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    ASSERT_EQ(pool.GetCount(), 32u);
+    for (bxObjectWithProperties* device : pool.GetObjects())
+        device->SetSelected(true, false);
+    Endpoint().SetParallelTransfers(8);
+    const Bytes image = MakeImage(16 * 1024);
+    ASSERT_TRUE(Flash(image, 10, 240000));  // ten times the program's pace
+    for (int i = 0; i < 32; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<devsim::FlashRecord> flashes = Simulator().Flashes(size_t(i));
+        ASSERT_FALSE(flashes.empty());
+        EXPECT_EQ(flashes.back().crc32, ChecksumOf(image));
+        EXPECT_FALSE(Device(i)->IsSelected());
+    }
+    const int most = MostDevicesAtOnce(Simulator());
+    EXPECT_LE(most, 8);
+    EXPECT_GE(most, 6);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.StartsWith("Updated:")) << ui.messages[0].text;
+    EXPECT_FALSE(ui.messages[0].text.Contains("Failed"));
+}
+
+TEST_F(ProtocolLabTest, DevicesSilentAtDifferentPhasesFailWhileTheOthersFinish)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(6, [](int i, devsim::DeviceConfig& device) {
+        if (i == 1)
+            device.faults.silent.insert(devsim::OP_ERASE);
+        if (i == 3)
+            device.faults.silent.insert(devsim::OP_WRITE_BLOCK);
+    }));
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    ASSERT_EQ(pool.GetCount(), 6u);
+    for (bxObjectWithProperties* device : pool.GetObjects())
+        device->SetSelected(true, false);
+    Endpoint().SetParallelTransfers(6);
+    const Bytes image = MakeImage(4000);
+    ASSERT_TRUE(Flash(image, 10, 240000));  // ten times the program's pace: the erase waits are long
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const bool silent = i == 1 || i == 3;
+        EXPECT_EQ(Simulator().Flashes(size_t(i)).empty(), silent);
+        EXPECT_EQ(Device(i)->IsSelected(), silent);
+    }
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const wxString summary = ui.messages[0].text;
+    EXPECT_TRUE(summary.Contains(wxString::Format("Device 2 (%s): unable to erase the device", m_Lab->DeviceAddress(1))))
+        << summary;
+    EXPECT_TRUE(summary.Contains(wxString::Format("Device 4 (%s): unable to write to the device",
+                                                  m_Lab->DeviceAddress(3))))
+        << summary;
+    EXPECT_TRUE(summary.StartsWith("Updated:\n")) << summary;
+    for (int i : {0, 2, 4, 5})
+        EXPECT_TRUE(summary.Contains(wxString::Format("Device %d (%s)\n", i + 1, m_Lab->DeviceAddress(i))) ||
+                    summary.EndsWith(wxString::Format("Device %d (%s)", i + 1, m_Lab->DeviceAddress(i))))
+            << i;
 }
 
 TEST_F(ProtocolLabTest, CommandsReachTheDevices)

@@ -5,8 +5,12 @@
 #include "common/ProtocolRequests.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -381,6 +385,13 @@ protected:
         std::map<uint32_t, Bytes> blocks;
         bool finished = false;
         wxString firmwareAfter = "9.9";
+        bool deafToConnect = false;
+        bool deafToErase = false;
+        bool silentAfterFinish = false;   // comes back on another address
+        int lostInfoReplies = 0;          // the first n info replies are lost
+        int lostConnectAcks = 0;          // the first n connect acknowledgements are lost
+        std::set<int> lostWriteAcks;      // these write acknowledgements (counted from 1) are lost
+        int writeAcks = 0;
     };
 
     // One tick, and the answers to what was sent until then: one round
@@ -443,24 +454,37 @@ private:
         Device& device = devices[address];
         switch (request.Opcode()) {
         case OP_INFO_REQUEST: {
+            if (device.lostInfoReplies > 0) {
+                --device.lostInfoReplies;
+                break;
+            }
             DeviceReply reply;
             reply.platform = device.platform;
+            reply.mac[5] = uint8_t(address);  // each device its own
+            if (device.finished && device.silentAfterFinish)
+                break;
             if (device.finished)
                 reply.firmware = device.firmwareAfter.ToStdString();
             Deliver(reply.Build(), address);
             break;
         }
         case OP_CONNECT:
-            Reply(OP_CONNECT_ACK, address);
+            if (device.lostConnectAcks > 0)
+                --device.lostConnectAcks;
+            else if (!device.deafToConnect)
+                Reply(OP_CONNECT_ACK, address);
             break;
         case OP_ERASE:
+            if (device.deafToErase)
+                break;
             device.blocks.clear();
             Reply(OP_ERASE_ACK_2, address);
             break;
         case OP_WRITE_BLOCK:
             device.blocks[request.bytes[8] | request.bytes[9] << 8 | request.bytes[10] << 16] =
                 Bytes(request.bytes.begin() + 14, request.bytes.begin() + 270);
-            Reply(OP_WRITE_ACK_2, address);
+            if (!device.lostWriteAcks.count(++device.writeAcks))
+                Reply(OP_WRITE_ACK_2, address);
             break;
         case OP_FINISH:
             device.finished = true;
@@ -579,6 +603,319 @@ TEST_F(PromptDevicesTest, EmptyingThePoolDuringARunEndsItAfterTheCurrentDevice)
     EXPECT_EQ(Stored(0x0A4D0001, image.size()), image);
     EXPECT_TRUE(devices[0x0A4D0002].blocks.empty());
     EXPECT_EQ(ConnectOrder(), std::vector<uint32_t>{0x0A4D0001});
+}
+
+// Writes down what a listener of the endpoint hears.
+class RunRecorder : public bxUpdateListener {
+public:
+    void OnDeviceStarted(const bxUpdateResult& result) override { events.push_back("start " + result.name); }
+    void OnPhase(uint32_t address, bxTransferState state) override { phases[address].push_back(state); }
+    void OnProgress(uint32_t address, uint32_t written, uint32_t size) override
+    {
+        progress[address].push_back(written);
+        sizes[address] = size;
+    }
+    void OnDeviceEnded(const bxUpdateResult& result) override
+    {
+        events.push_back("end " + result.name + " " + bxUpdateOutcomeCode(result.outcome));
+    }
+    void OnRunEnded(const std::vector<bxUpdateResult>& results) override
+    {
+        events.push_back("run ended");
+        ended = results;
+    }
+
+    std::vector<wxString> events;
+    std::map<uint32_t, std::vector<bxTransferState>> phases;
+    std::map<uint32_t, std::vector<uint32_t>> progress;
+    std::map<uint32_t, uint32_t> sizes;
+    std::vector<bxUpdateResult> ended;
+};
+
+class RunRecordTest : public PromptDevicesTest {
+protected:
+    // Four devices in pool order: prompt, of another platform, deaf to the
+    // connect, prompt.
+    void SetUpDevices()
+    {
+        const char* names[] = {"A", "B", "C", "D"};
+        for (int i = 0; i < 4; ++i) {
+            devices[0x0A4D0001 + uint32_t(i)];
+            DeviceReply reply;
+            reply.name = names[i];
+            records.push_back(AddDevice(0x0A4D0001 + uint32_t(i), true, reply));
+        }
+        devices[0x0A4D0002].platform = 0x0999;
+        devices[0x0A4D0003].deafToConnect = true;
+        endpoint.SetUpdateListener(&recorder);
+    }
+    ~RunRecordTest() override { endpoint.SetUpdateListener(nullptr); }
+
+    std::vector<bxUpdateOutcome> Outcomes() const
+    {
+        std::vector<bxUpdateOutcome> outcomes;
+        for (const bxUpdateResult& result : endpoint.GetRunResults())
+            outcomes.push_back(result.outcome);
+        return outcomes;
+    }
+
+    RunRecorder recorder;
+    std::vector<bxUpdateDevice*> records;
+};
+
+TEST_F(RunRecordTest, EveryDeviceOfTheRunHasItsOutcomeAndTheListenerFollows)
+{
+    SetUpDevices();
+    StartUpdate(image);
+    RunUpdate();
+    using O = bxUpdateOutcome;
+    EXPECT_EQ(Outcomes(), (std::vector<O>{O::Updated, O::NotSuitable, O::Failed, O::NotTried}));
+    const std::vector<bxUpdateResult> results = endpoint.GetRunResults();
+    EXPECT_EQ(results[0].name, "A");
+    EXPECT_EQ(results[0].addressText, "10.77.0.1");
+    EXPECT_EQ(results[0].serialText, "1234");
+    EXPECT_EQ(results[0].firmwareBefore, "2.1");
+    EXPECT_EQ(results[0].firmwareAfter, "9.9");
+    EXPECT_GE(results[0].seconds, 0);
+    EXPECT_EQ(results[2].message, "unable to connect to device");
+    EXPECT_EQ(results[3].firmwareAfter, "");
+    EXPECT_TRUE(records[2]->IsSelected());
+    EXPECT_TRUE(records[3]->IsSelected());
+
+    EXPECT_EQ(recorder.events, (std::vector<wxString>{"start A", "end A updated", "start B", "end B not-suitable",
+                                                       "start C", "end C failed", "run ended"}));
+    EXPECT_EQ(recorder.ended.size(), 4u);
+    EXPECT_EQ(recorder.phases[0x0A4D0001],
+              (std::vector<bxTransferState>{ST_CHECK_PLATFORM, ST_CONNECTING, ST_CONNECTED, ST_ERASING, ST_WRITING,
+                                            ST_DISCONNECTING, ST_FINISHED, ST_WAITING_FOR_SETTINGS}));
+    EXPECT_EQ(recorder.progress[0x0A4D0001], (std::vector<uint32_t>{256, 512, 768, 1000}));
+    EXPECT_EQ(recorder.sizes[0x0A4D0001], 1000u);
+}
+
+TEST_F(RunRecordTest, WithKeepGoingAFailureDoesNotEndTheRun)
+{
+    SetUpDevices();
+    endpoint.SetKeepGoing(true);
+    StartUpdate(image);
+    RunUpdate();
+    using O = bxUpdateOutcome;
+    EXPECT_EQ(Outcomes(), (std::vector<O>{O::Updated, O::NotSuitable, O::Failed, O::Updated}));
+    EXPECT_EQ(ConnectOrder(), (std::vector<uint32_t>{0x0A4D0001, 0x0A4D0003, 0x0A4D0004}));
+    EXPECT_TRUE(records[2]->IsSelected()) << "not updated: still selected";
+    EXPECT_FALSE(records[3]->IsSelected());
+    EXPECT_EQ(Stored(0x0A4D0004, image.size()), image);
+    EXPECT_EQ(recorder.events.back(), "run ended");
+}
+
+TEST_F(RunRecordTest, StoppedRunLeavesTheCurrentDeviceInterruptedAndTheRestNotTried)
+{
+    SetUpDevices();
+    devices[0x0A4D0002].platform = 0x0102;
+    StartUpdate(image);
+    StepUntil([&] { return endpoint.GetState() == ST_CONNECTED && endpoint.GetCurrentDeviceAddress() == 0x0A4D0002; });
+    endpoint.AbortUpdate();
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    using O = bxUpdateOutcome;
+    EXPECT_EQ(Outcomes(), (std::vector<O>{O::Updated, O::Interrupted, O::NotTried, O::NotTried}));
+    EXPECT_EQ(recorder.events.back(), "run ended");
+    EXPECT_TRUE(ui.messages.empty());
+    const size_t sent = endpoint.sent.size();
+    endpoint.Ticks(50);
+    EXPECT_EQ(endpoint.sent.size(), sent) << "nothing more goes out";
+}
+
+// The update of three devices written down datagram by datagram with the
+// tick each went out at, the status texts and the messages: one device with
+// lost replies (so requests are repeated), one of another platform, one
+// that never acknowledges the erase. The record in data/ was taken from the
+// endpoint that served one device at a time; however the transfer is built,
+// one device at a time must send exactly this.
+class ReferenceTraceTest : public PromptDevicesTest {
+protected:
+    void Record()
+    {
+        for (; m_Logged < endpoint.sent.size(); ++m_Logged) {
+            const SentDatagram& datagram = endpoint.sent[m_Logged];
+            m_Trace << "T" << datagram.tick << " > " << datagram.host.utf8_str() << " ";
+            for (uint8_t byte : datagram.bytes) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%02X", byte);
+                m_Trace << hex;
+            }
+            m_Trace << "\n";
+        }
+        for (; m_Messages < ui.messages.size(); ++m_Messages)
+            m_Trace << "T" << endpoint.ticks << " message " << ui.messages[m_Messages].caption.utf8_str() << ": "
+                    << ui.messages[m_Messages].text.utf8_str() << "\n";
+        const wxString status = endpoint.GetStatusText();
+        if (status != m_Status)
+            m_Trace << "T" << endpoint.ticks << " status " << status.utf8_str() << "\n";
+        m_Status = status;
+    }
+
+    std::string Trace() const { return m_Trace.str(); }
+
+private:
+    std::ostringstream m_Trace;
+    size_t m_Logged = 0;
+    size_t m_Messages = 0;
+    wxString m_Status;
+};
+
+TEST_F(ReferenceTraceTest, OneDeviceAtATimeSendsWhatTheRecordSays)
+{
+    const uint32_t lossy = 0x0A4D0001, foreign = 0x0A4D0002, deaf = 0x0A4D0003;
+    devices[lossy].lostInfoReplies = 1;
+    devices[lossy].lostConnectAcks = 2;
+    devices[lossy].lostWriteAcks = {2};
+    devices[foreign].platform = 0x0999;
+    devices[deaf].deafToErase = true;
+    for (uint32_t address : {lossy, foreign, deaf})
+        AddDevice(address);
+    StartUpdate(image);
+    Record();
+    for (int i = 0; i < 5000 && endpoint.GetState() != ST_IDLE; ++i) {
+        Step();
+        Record();
+    }
+    ASSERT_EQ(endpoint.GetState(), ST_IDLE);
+
+    const std::string path = std::string(NFU_TEST_DATA) + "/update-trace-one-at-a-time.txt";
+    if (std::getenv("NFU_WRITE_REFERENCE_TRACE")) {
+        std::ofstream(path) << Trace();
+        GTEST_SKIP() << "wrote " << path;
+    }
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << path;
+    std::stringstream expected;
+    expected << file.rdbuf();
+    // Line by line, so that a difference shows where it begins.
+    std::istringstream want(expected.str()), got(Trace());
+    std::string wantLine, gotLine;
+    for (int line = 1; std::getline(want, wantLine); ++line) {
+        ASSERT_TRUE(std::getline(got, gotLine)) << "the trace ends before line " << line << ": " << wantLine;
+        ASSERT_EQ(gotLine, wantLine) << "line " << line;
+    }
+    EXPECT_FALSE(std::getline(got, gotLine)) << "more than the record: " << gotLine;
+}
+
+// Several devices at once: the transfers interleave on the one socket, each
+// reply goes to its sender's transfer, and one summary ends the run.
+class ParallelTransferTest : public PromptDevicesTest {
+protected:
+    // `count` devices from 10.77.0.1 on, each with its own MAC address.
+    void AddDevices(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const uint32_t address = 0x0A4D0001 + uint32_t(i);
+            devices[address];
+            DeviceReply reply;
+            reply.name = "D" + std::to_string(i + 1);
+            reply.mac[5] = uint8_t(address);
+            records.push_back(AddDevice(address, true, reply));
+        }
+    }
+
+    // Runs until idle, noting the most transfers that ran at once.
+    int RunCountingTransfers()
+    {
+        int most = 0;
+        for (int i = 0; i < 5000 && endpoint.GetState() != ST_IDLE; ++i) {
+            Step();
+            most = std::max(most, endpoint.GetRunningTransfers());
+        }
+        EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+        return most;
+    }
+
+    std::vector<bxUpdateOutcome> Outcomes() const
+    {
+        std::vector<bxUpdateOutcome> outcomes;
+        for (const bxUpdateResult& result : endpoint.GetRunResults())
+            outcomes.push_back(result.outcome);
+        return outcomes;
+    }
+
+    std::vector<bxUpdateDevice*> records;
+};
+
+TEST_F(ParallelTransferTest, UpToKDevicesAreWrittenAtOnceAndOneSummaryEndsTheRun)
+{
+    image = MakeImage(3000);
+    AddDevices(5);
+    endpoint.SetParallelTransfers(2);
+    StartUpdate(image);
+    Step();
+    EXPECT_EQ(endpoint.GetStatusText(), "Updating: 0 done, 2 running, 3 left (0%)");
+    EXPECT_EQ(RunCountingTransfers(), 2);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Stored(0x0A4D0001 + uint32_t(i), image.size()), image);
+        EXPECT_FALSE(records[size_t(i)]->IsSelected());
+        EXPECT_EQ(records[size_t(i)]->GetFirmware(), "9.9");
+    }
+    EXPECT_EQ(Outcomes(), std::vector<bxUpdateOutcome>(5, bxUpdateOutcome::Updated));
+    EXPECT_EQ(Messages(), std::vector<wxString>{"Updated:\n    D1 (10.77.0.1)\n    D2 (10.77.0.2)\n    D3 (10.77.0.3)"
+                                                "\n    D4 (10.77.0.4)\n    D5 (10.77.0.5)"});
+}
+
+TEST_F(ParallelTransferTest, AFailureStopsOnlyTheStartingOfNewDevices)
+{
+    AddDevices(5);
+    devices[0x0A4D0002].deafToConnect = true;
+    devices[0x0A4D0003].platform = 0x0999;
+    endpoint.SetParallelTransfers(3);
+    StartUpdate(image);
+    RunCountingTransfers();
+    using O = bxUpdateOutcome;
+    // D1 and D3 ran beside D2 when it failed; D4 had begun; D5 never did.
+    EXPECT_EQ(Outcomes(), (std::vector<O>{O::Updated, O::Failed, O::NotSuitable, O::Updated, O::NotTried}));
+    EXPECT_TRUE(records[1]->IsSelected());
+    EXPECT_TRUE(records[4]->IsSelected());
+    EXPECT_FALSE(records[2]->IsSelected());
+    ASSERT_EQ(Messages().size(), 1u) << "no box before the summary";
+    EXPECT_EQ(Messages()[0], "Updated:\n    D1 (10.77.0.1)\n    D4 (10.77.0.4)\nNot suitable for the firmware:\n"
+                             "    D3 (10.77.0.3)\nFailed:\n    D2 (10.77.0.2): unable to connect to device\n"
+                             "Not tried:\n    D5 (10.77.0.5)");
+
+    // With keep-going the run takes every device.
+    ui.messages.clear();
+    records[2]->SetSelected(true, false);
+    endpoint.SetKeepGoing(true);
+    StartUpdate(image);
+    RunCountingTransfers();
+    EXPECT_EQ(Outcomes(), (std::vector<O>{O::Failed, O::NotSuitable, O::Updated}));
+    EXPECT_FALSE(records[4]->IsSelected());
+}
+
+TEST_F(ParallelTransferTest, ADeviceBackOnAnotherAddressIsKnownByItsMacAddress)
+{
+    AddDevices(2);
+    devices[0x0A4D0001].silentAfterFinish = true;
+    endpoint.SetParallelTransfers(2);
+    StartUpdate(image);
+    StepUntil([&] { return endpoint.GetRunningTransfers() == 2 && devices[0x0A4D0001].finished &&
+                           devices[0x0A4D0002].finished; });
+    endpoint.Ticks(12);  // both await their devices' reports
+    // D2's reply from its own address; D1's from a new one, carrying its MAC.
+    DeviceReply second;
+    second.mac[5] = 0x02;
+    second.firmware = std::string("\x55\xAA", 2) + "9.9";
+    Deliver(second.Build(), 0x0A4D0002);
+    EXPECT_EQ(endpoint.GetRunningTransfers(), 1);
+    DeviceReply stranger;
+    stranger.mac[5] = 0x77;
+    Deliver(stranger.Build(), 0x0A4D0063);
+    EXPECT_EQ(endpoint.GetRunningTransfers(), 1) << "another device's reply ends no wait";
+    DeviceReply first;
+    first.mac[5] = 0x01;
+    first.firmware = std::string("\x55\xAA", 2) + "9.9";
+    Deliver(first.Build(), 0x0A4D0042);
+    EXPECT_EQ(endpoint.GetRunningTransfers(), 0);
+    endpoint.Ticks(1);
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    EXPECT_EQ(Outcomes(), std::vector<bxUpdateOutcome>(2, bxUpdateOutcome::Updated));
+    EXPECT_FALSE(records[0]->IsSelected());
 }
 
 }  // namespace

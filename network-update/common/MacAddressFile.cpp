@@ -1,10 +1,12 @@
-#include "app/MacAddressFile.h"
+#include "common/MacAddressFile.h"
+
+#include "common/MakerOui.h"
+#include "common/Trace.h"
 
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -50,13 +52,7 @@ private:
         return text;
     }
 
-    static void Trace(const wxString& line)
-    {
-        const wxString traceLine = "Line: " + line + "\n";
-        const wxScopedCharBuffer text = traceLine.utf8_str();
-        std::fwrite(text.data(), 1, text.length(), stdout);
-        std::fflush(stdout);
-    }
+    static void Trace(const wxString& line) { bxTraceLine("Line: " + line); }
 
     void EndLine()
     {
@@ -197,4 +193,27 @@ void bxMacAddressFile::AssignMac(uint8_t mac[6], uint32_t base, uint32_t offset)
     mac[3] = static_cast<uint8_t>(base >> 16);
     mac[4] = static_cast<uint8_t>(low >> 8);
     mac[5] = static_cast<uint8_t>(low);
+}
+
+bool bxMacAddressFile::ProposeMac(const bxMacAddressSearch& found, uint32_t serial, const wxString& genericName,
+                                  uint8_t mac[6], wxString* entryName)
+{
+    const bxMacAddressEntry* entry = nullptr;
+    if (genericName.empty()) {
+        if (found.matched)
+            entry = &found.match;
+    } else {
+        for (const bxMacAddressEntry& generic : found.generic)
+            if (!entry && generic.name == genericName)
+                entry = &generic;
+    }
+    if (!entry)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        mac[i] = bxMakerOui[i];
+    // A generic entry applies to any serial: no range check, as in the dialog.
+    AssignMac(mac, entry->base, serial - entry->firstSerial + 1);
+    if (entryName)
+        *entryName = entry->name;
+    return true;
 }

@@ -55,6 +55,14 @@ public:
     // is bits 16-23 of the base, bytes 4 and 5 the low 16 bits of base OR offset.
     static void AssignMac(uint8_t mac[6], uint32_t base, uint32_t offset);
 
+    // The MAC address that the MAC/serial dialog proposes for `serial` after a
+    // search: the maker's OUI, then bytes 3-5 from the entry whose range holds
+    // the serial or, when `genericName` is given, from the generic entry of
+    // that name. False when there is no such entry; `entryName` is the
+    // entry's name.
+    static bool ProposeMac(const bxMacAddressSearch& found, uint32_t serial, const wxString& genericName,
+                           uint8_t mac[6], wxString* entryName = nullptr);
+
 private:
     wxString m_Path;
 };

@@ -1,0 +1,160 @@
+#include "cli/NfuOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+
+namespace {
+
+const char* const VERSION = "nfu 1.5";
+
+void AddTargets(CLI::App* command, bxNfuTargets& targets)
+{
+    command->add_flag("--all", targets.all, "every device the scan finds");
+    command->add_option("--ip", targets.addresses, "the device at this address (repeatable)")->type_name("A");
+    command->add_option("--filter", targets.filter, "devices that pass this filter (e.g. \"name=Dimmer, firmware!=2.4\")")
+        ->type_name("EXPR");
+}
+
+// Ones from the top, then zeros: 255.255.255.0, not 255.0.255.0 (nor 0.0.0.0).
+bool IsNetworkMask(uint32_t mask)
+{
+    const uint32_t hostBits = ~mask;
+    return mask != 0 && (hostBits & (hostBits + 1)) == 0;
+}
+
+// Checks that CLI11 leaves to the program; an empty text when all is well.
+std::string CheckCombinations(const bxNfuOptions& o)
+{
+    const bool targeted = o.command == "flash" || o.command == "identify" || o.command == "set-ip";
+    if (targeted && !o.targets.Given())
+        return "no devices named: give --all, --ip A or --filter EXPR";
+    uint32_t address = 0;
+    for (const std::string& ip : o.targets.addresses)
+        if (!bxParseNfuAddress(ip, address))
+            return "--ip: '" + ip + "' is not an IPv4 address";
+    if (!o.interfaceAddress.empty() && !bxParseNfuAddress(o.interfaceAddress, address))
+        return "--interface: '" + o.interfaceAddress + "' is not an IPv4 address";
+    if ((o.command == "set-mac-serial" || o.command == "screenshot") && !bxParseNfuAddress(o.ip, address))
+        return "--ip: '" + o.ip + "' is not an IPv4 address";
+    if (o.command == "set-ip") {
+        if (o.dhcp == !o.address.empty())
+            return "set-ip needs either --dhcp or --address A --mask M";
+        if (!o.dhcp) {
+            if (!bxParseNfuAddress(o.address, address) || address == 0)
+                return "--address: '" + o.address + "' is not a usable IPv4 address";
+            if (o.mask.empty() || !bxParseNfuAddress(o.mask, address) || !IsNetworkMask(address))
+                return "--mask: '" + o.mask + "' is not a usable network mask";
+            if (!o.gateway.empty() && !bxParseNfuAddress(o.gateway, address))
+                return "--gateway: '" + o.gateway + "' is not an IPv4 address";
+        }
+    }
+    return std::string();
+}
+
+}  // namespace
+
+bool bxParseNfuAddress(const std::string& text, uint32_t& address)
+{
+    uint32_t result = 0;
+    size_t at = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (at >= text.size() || text[at] != '.')
+                return false;
+            ++at;
+        }
+        const size_t start = at;
+        unsigned value = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 3)
+            value = value * 10 + unsigned(text[at++] - '0');
+        if (at == start || value > 255)
+            return false;
+        result = result << 8 | value;
+    }
+    if (at != text.size())
+        return false;
+    address = result;
+    return true;
+}
+
+int bxParseNfuOptions(int argc, char** argv, bxNfuOptions& o, std::ostream& out, std::ostream& err)
+{
+    CLI::App app("nfu: finds, flashes and configures the lighting-network devices of the local network, "
+                 "without a window.",
+                 "nfu");
+    app.set_version_flag("--version", VERSION);
+    app.require_subcommand(1, 1);
+    app.fallthrough();
+    app.add_option("--interface", o.interfaceAddress, "use the network interface with this IPv4 address")
+        ->type_name("ADDR");
+    app.add_option("--rounds", o.rounds, "scan rounds, 100 ms apart")->check(CLI::Range(1, 100))->type_name("N");
+    app.add_flag("--quiet", o.quiet, "no progress and no messages on standard error, only results and errors");
+
+    app.add_subcommand("interfaces", "the usable network interfaces: name, address, mask, broadcast");
+
+    CLI::App* scan = app.add_subcommand("scan", "finds the devices and lists them");
+    scan->add_option("--filter", o.targets.filter, "only the devices that pass this filter")->type_name("EXPR");
+    scan->add_option("--format", o.format, "table, json or csv")->check(CLI::IsMember({"table", "json", "csv"}));
+
+    CLI::App* image = app.add_subcommand("image", "describes a firmware image file");
+    image->add_option("FILE", o.file, "the image (plain or scrambled)")->required();
+
+    CLI::App* flash = app.add_subcommand("flash", "updates the firmware of devices, one after the other or K at once");
+    flash->add_option("FILE", o.file, "the image (plain or scrambled)")->required();
+    AddTargets(flash, o.targets);
+    flash->add_flag("--keep-going", o.keepGoing, "go on with the next device after a failure");
+    flash->add_option("--report", o.report, "also write the summary as JSON to this file")->type_name("FILE.json");
+    flash->add_option("--parallel", o.parallel, "devices updated at once (1 to 64, default 1)")
+        ->check(CLI::Range(1, 64))
+        ->type_name("K");
+
+    CLI::App* identify = app.add_subcommand("identify", "makes devices identify themselves for five seconds");
+    AddTargets(identify, o.targets);
+
+    CLI::App* setIp = app.add_subcommand("set-ip", "sets the IPv4 configuration of devices and scans again");
+    AddTargets(setIp, o.targets);
+    setIp->add_flag("--dhcp", o.dhcp, "dynamic addressing");
+    setIp->add_option("--address", o.address, "static address of the first device; the next get the next ones")
+        ->type_name("A");
+    setIp->add_option("--mask", o.mask, "network mask")->type_name("M");
+    setIp->add_option("--gateway", o.gateway, "gateway (default none)")->type_name("G");
+
+    CLI::App* setMac = app.add_subcommand("set-mac-serial", "gives one device a MAC address and serial number");
+    setMac->add_option("--ip", o.ip, "the device's address")->required()->type_name("A");
+    setMac->add_option("--serial", o.serial, "the serial number (1 to 65535)")
+        ->required()
+        ->check(CLI::Range(1, 65535))
+        ->type_name("N");
+    setMac->add_option("--mac-file", o.macFile, "the macaddress.txt file (default: the one the window remembers)")
+        ->type_name("FILE");
+    setMac->add_option("--entry", o.entry, "a generic entry of the file, by name")->type_name("NAME");
+
+    CLI::App* screenshot = app.add_subcommand("screenshot", "saves a picture of a device's display as BMP");
+    screenshot->add_option("--ip", o.ip, "the device's address")->required()->type_name("A");
+    screenshot->add_option("--output", o.output, "the BMP file to write")->required()->type_name("FILE.bmp");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& done) {
+        return app.exit(done, out, err);
+    } catch (const CLI::ParseError& error) {
+        // A word that is no command leaves CLI11 saying only that a command
+        // is required: name the word instead.
+        const std::vector<std::string> extra = app.remaining();
+        if (app.get_subcommands().empty() && !extra.empty() && extra.front().rfind("-", 0) != 0) {
+            err << "nfu: '" << extra.front() << "' is no command of nfu; the commands are interfaces, scan, image, "
+                << "flash, identify, set-ip, set-mac-serial and screenshot (see nfu --help)\n";
+            return 2;
+        }
+        app.exit(error, out, err);
+        return 2;
+    }
+    o.command = app.get_subcommands().front()->get_name();
+    const std::string wrong = CheckCombinations(o);
+    if (!wrong.empty()) {
+        err << "nfu: " << wrong << "\n";
+        return 2;
+    }
+    return -1;
+}

@@ -1,0 +1,51 @@
+// What nfu was asked to do: the command and its options, read from the
+// command line (CLI11).
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// The devices a command runs on, among those the scan found.
+struct bxNfuTargets {
+    bool all = false;
+    std::vector<std::string> addresses;  // --ip, as given
+    std::string filter;                  // --filter, the device list's filter language over nfu's keys
+
+    bool Given() const { return all || !addresses.empty() || !filter.empty(); }
+};
+
+struct bxNfuOptions {
+    std::string command;  // interfaces, scan, image, flash, identify, set-ip, set-mac-serial, screenshot
+
+    // Common to all commands.
+    std::string interfaceAddress;  // --interface: bind to this interface's address
+    int rounds = 10;               // --rounds: scan rounds, 100 ms apart
+    bool quiet = false;            // --quiet: no progress and no messages on standard error
+
+    std::string format = "table";  // scan: table, json or csv
+    std::string file;              // image, flash: the firmware image
+    bxNfuTargets targets;          // flash, identify, set-ip (and the scan's --filter)
+    bool keepGoing = false;        // flash: go on after a failure
+    std::string report;            // flash: write the summary as JSON here
+    int parallel = 1;              // flash: devices updated at once
+
+    bool dhcp = false;             // set-ip
+    std::string address, mask, gateway;
+
+    std::string ip;                // set-mac-serial, screenshot: the device's address
+    long serial = -1;              // set-mac-serial
+    std::string macFile;           // set-mac-serial: else the file the window remembers
+    std::string entry;             // set-mac-serial: a generic entry's name
+    std::string output;            // screenshot: the BMP file to write
+};
+
+// Reads the arguments. Returns -1 when the command is to run, else the exit
+// status nfu ends with: 0 after --help or --version (printed to `out`), 2
+// after bad usage (explained on `err`).
+int bxParseNfuOptions(int argc, char** argv, bxNfuOptions& options, std::ostream& out, std::ostream& err);
+
+// A dotted IPv4 address as nfu accepts it: four decimal numbers 0-255; host
+// order. False for anything else.
+bool bxParseNfuAddress(const std::string& text, uint32_t& address);

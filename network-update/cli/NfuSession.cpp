@@ -1,0 +1,636 @@
+#include "cli/NfuSession.h"
+
+#include "Network/UsableInterfaces.h"
+#include "Object/ObjectFilter.h"
+#include "cli/DeviceFacts.h"
+#include "cli/FlashSummary.h"
+#include "cli/NfuProgress.h"
+#include "cli/TextTable.h"
+#include "common/FirmwareFile.h"
+#include "common/Globals.h"
+#include "common/MacAddressFile.h"
+#include "common/Settings.h"
+#include "common/UpdateDevice.h"
+#include "common/UpdateProtocol.h"
+#include "common/UpdateSocket.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/time.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <algorithm>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_StopRequested = 0;
+
+// How long the last replies of a scan may take after its last round.
+constexpr int LATE_REPLIES_MS = 300;
+constexpr int IDENTIFY_DURATION = 5000;
+// The wait for the devices to take a new IP configuration before the rescan.
+constexpr int SETTLE_AFTER_SET_IP_MS = 1000;
+// A screenshot comes within 3 s (the endpoint then reports that it did not).
+constexpr int SCREENSHOT_WAIT_MS = 3500;
+
+wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+
+uint32_t ParsedAddress(const std::string& text)
+{
+    uint32_t address = 0;
+    bxParseNfuAddress(text, address);
+    return address;
+}
+
+int64_t NowMs() { return wxGetLocalTimeMillis().GetValue(); }
+
+// Follows a flash run: the progress on standard error, and the end.
+class FlashListener : public bxNfuProgress {
+public:
+    using bxNfuProgress::bxNfuProgress;
+    void OnRunEnded(const std::vector<bxUpdateResult>& results) override
+    {
+        bxNfuProgress::OnRunEnded(results);
+        ended = true;
+    }
+    bool ended = false;
+};
+
+// Notes how a MAC/serial assignment ended.
+class MacSerialListener : public bxUpdateListener {
+public:
+    void OnMacSerialEnded(bxMacSerialOutcome result) override
+    {
+        outcome = result;
+        ended = true;
+    }
+    bool ended = false;
+    bxMacSerialOutcome outcome = bxMacSerialOutcome::NoAnswer;
+};
+
+}  // namespace
+
+void bxNfuSession::RequestStop() { g_StopRequested = 1; }
+
+bxNfuSession::bxNfuSession(const bxNfuOptions& options, std::ostream& out)
+    : m_Options(options), m_Out(out), m_Ui(options.quiet), m_Loop(new wxConsoleEventLoop), m_Pool(INT32_MAX)
+{
+    wxEventLoopBase::SetActive(m_Loop.get());
+    g_Pool = &m_Pool;
+}
+
+bxNfuSession::~bxNfuSession()
+{
+    if (m_Endpoint)
+        m_Endpoint->ForgetDevices();
+    g_UpdateSocket = nullptr;
+    m_Endpoint.reset();
+    m_Pool.Clear(false, true, true);
+    g_Pool = nullptr;
+    wxEventLoopBase::SetActive(nullptr);
+}
+
+void bxNfuSession::Error(const wxString& text) const
+{
+    std::fprintf(stderr, "nfu: %s\n", bxTextTable::Printable(bxUtf8(text), true).c_str());
+    std::fflush(stderr);
+}
+
+void bxNfuSession::Result(const wxString& text) const
+{
+    m_Out << bxTextTable::Printable(bxUtf8(text)) << "\n";
+}
+
+void bxNfuSession::Say(const wxString& text) const
+{
+    if (!m_Options.quiet)
+        Error(text);
+}
+
+bool bxNfuSession::Interrupted() const { return g_StopRequested != 0; }
+
+bool bxNfuSession::RunUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const int64_t deadline = NowMs() + timeoutMs;
+    for (;;) {
+        if (done && done())
+            return true;
+        if (Interrupted() || (timeoutMs >= 0 && NowMs() >= deadline))
+            return false;
+        m_Loop->DispatchTimeout(20);
+        // The toolkit's console application object: no wxApp (wxTheApp
+        // would cast it to one).
+        if (wxAppConsole* app = wxAppConsole::GetInstance())
+            app->ProcessPendingEvents();
+    }
+}
+
+int bxNfuSession::Run()
+{
+    const std::string& command = m_Options.command;
+    if (command == "interfaces")
+        return ListInterfaces();
+    if (command == "image")
+        return DescribeImage();
+    if (command == "flash")
+        return Flash();
+    if (command == "set-mac-serial")
+        return SetMacSerial();
+    const int status = Prepare();
+    if (status >= 0)
+        return status;
+    if (command == "scan")
+        return ListDevices();
+    if (command == "identify")
+        return Identify();
+    if (command == "set-ip")
+        return SetIp();
+    if (command == "screenshot")
+        return Screenshot();
+    Error(FromUtf8("unknown command " + command));
+    return EXIT_BAD_INPUT;
+}
+
+// --- Opening, interface, scan ---
+
+int bxNfuSession::Prepare()
+{
+    m_Endpoint = std::make_unique<bxUpdateSocket>(nullptr, 0);
+    m_Endpoint->SetPool(&m_Pool);
+    g_UpdateSocket = m_Endpoint.get();
+    if (!m_Endpoint->HasSocket()) {
+        Error(_("UDP port 6464 cannot be used (another program holds it?): nothing was sent."));
+        return EXIT_BAD_INPUT;
+    }
+    if (!m_Options.interfaceAddress.empty()) {
+        bxUsableInterfaces interfaces;
+        interfaces.Refresh();
+        const uint32_t wanted = ParsedAddress(m_Options.interfaceAddress);
+        const bxUsableInterface* chosen = nullptr;
+        for (size_t i = 0; i < interfaces.GetCount(); ++i)
+            if (interfaces.Get(i).address == wanted)
+                chosen = &interfaces.Get(i);
+        if (!chosen) {
+            Error(wxString::Format(_("no usable network interface has the address %s (see nfu interfaces)"),
+                                   FromUtf8(m_Options.interfaceAddress)));
+            return EXIT_BAD_INPUT;
+        }
+        m_Endpoint->Rebind(chosen->address, chosen->broadcast);
+        m_Endpoint->ShowQueuedPrompts();
+        if (!m_Endpoint->HasSocket()) {
+            Error(wxString::Format(_("the interface %s cannot be used"), FromUtf8(m_Options.interfaceAddress)));
+            return EXIT_BAD_INPUT;
+        }
+    }
+    if (!Scan())
+        return Interrupted() ? EXIT_INTERRUPTED : EXIT_FAILED;
+    return -1;
+}
+
+bool bxNfuSession::Scan()
+{
+    m_Endpoint->StartScan(m_Options.rounds);
+    const int rounds = m_Options.rounds;
+    if (!RunUntil([this] { return m_Endpoint->GetState() == ST_IDLE; }, rounds * 100 + 5000))
+        return false;
+    RunFor(LATE_REPLIES_MS);
+    return !Interrupted();
+}
+
+std::vector<bxUpdateDevice*> bxNfuSession::Devices() const
+{
+    std::vector<bxUpdateDevice*> devices;
+    for (bxObjectWithProperties* object : m_Pool.GetObjects())
+        if (auto* device = dynamic_cast<bxUpdateDevice*>(object))
+            if (device->GetAddress() != 0)
+                devices.push_back(device);
+    return devices;
+}
+
+bxUpdateDevice* bxNfuSession::DeviceAt(const std::string& address) const
+{
+    return m_Endpoint ? m_Endpoint->FindDevice(ParsedAddress(address)) : nullptr;
+}
+
+std::vector<bxUpdateDevice*> bxNfuSession::SelectTargets(std::vector<std::string>& notFound)
+{
+    const bxNfuTargets& targets = m_Options.targets;
+    std::vector<bxUpdateDevice*> candidates;
+    if (!targets.addresses.empty()) {
+        for (const std::string& address : targets.addresses) {
+            bxUpdateDevice* device = DeviceAt(address);
+            if (!device)
+                notFound.push_back(address);
+            else if (std::find(candidates.begin(), candidates.end(), device) == candidates.end())
+                candidates.push_back(device);
+        }
+    } else {
+        candidates = Devices();
+    }
+    if (targets.filter.empty())
+        return candidates;
+
+    std::vector<std::unique_ptr<bxDeviceFacts>> facts;
+    bxObjectWithPropertiesPool list;
+    for (bxUpdateDevice* device : candidates) {
+        facts.push_back(std::make_unique<bxDeviceFacts>(*device));
+        list.Append(facts.back().get());
+    }
+    bxObjectFilter filter(&list);
+    bxDeviceFacts::RegisterColumns(filter);
+    const bxObjectWithPropertiesPool* passed = filter.Filter(FromUtf8(targets.filter));
+    std::vector<bxUpdateDevice*> selected;
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (passed && passed->Find(facts[i].get()))
+            selected.push_back(candidates[i]);
+    list.Clear();
+    return selected;
+}
+
+void bxNfuSession::Select(const std::vector<bxUpdateDevice*>& devices)
+{
+    m_Pool.DeselectAll(false);
+    for (bxUpdateDevice* device : devices)
+        device->SetSelected(true, false);
+}
+
+bool bxNfuSession::RefuseConflicts(const std::vector<bxUpdateDevice*>& devices)
+{
+    for (const bxUpdateDevice* device : devices)
+        if (device->HasAddressConflict()) {
+            Error(device->DescribeAddressConflict());
+            return true;
+        }
+    return false;
+}
+
+// --- interfaces, image, scan ---
+
+int bxNfuSession::ListInterfaces()
+{
+    bxUsableInterfaces interfaces;
+    interfaces.Refresh();
+    bxTextTable table({bxUtf8(_("Interface")), bxUtf8(_("Address")), bxUtf8(_("Mask")), bxUtf8(_("Broadcast"))});
+    for (size_t i = 0; i < interfaces.GetCount(); ++i) {
+        const bxUsableInterface& usable = interfaces.Get(i);
+        table.AddRow({bxUtf8(usable.description), bxUtf8(bxProtocol::FormatAddress(usable.address)),
+                      bxUtf8(bxProtocol::FormatAddress(usable.mask)), bxUtf8(usable.broadcastText)});
+    }
+    table.PrintAligned(m_Out);
+    return EXIT_DONE;
+}
+
+int bxNfuSession::DescribeImage()
+{
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[bxUpdateSocket::IMAGE_BUFFER_SIZE]);
+    size_t size = 0;
+    bxFirmwareImage::Kind kind;
+    const wxString path = FromUtf8(m_Options.file);
+    bxFirmwareFile::Error error;
+    {
+        wxLogNull quiet;  // nfu says it in its own words
+        error = bxFirmwareFile::Load(path, buffer.get(), bxUpdateSocket::IMAGE_BUFFER_SIZE, size, kind);
+    }
+    switch (error) {
+    case bxFirmwareFile::Error::None:
+        break;
+    case bxFirmwareFile::Error::Unreadable:
+        Error(wxString::Format(_("%s cannot be read"), path));
+        return EXIT_BAD_INPUT;
+    case bxFirmwareFile::Error::TooLarge:
+        Error(wxString::Format(_("%s is too large: at most %u bytes fit."), path,
+                               unsigned(bxUpdateSocket::IMAGE_BUFFER_SIZE)));
+        return EXIT_BAD_INPUT;
+    case bxFirmwareFile::Error::Wrong:
+        Error(wxString::Format(_("%s is no firmware image: neither plain nor scrambled."), path));
+        return EXIT_BAD_INPUT;
+    }
+    const uint8_t* image = buffer.get();
+    const unsigned platform = unsigned(image[bxFirmwareImage::PLATFORM_OFFSET] << 8) |
+                              image[bxFirmwareImage::PLATFORM_OFFSET + 1];
+    const uint8_t* erase = image + bxFirmwareImage::ERASE_WORD_OFFSET;
+    char line[256];
+    m_Out << "file: " << m_Options.file << "\n";
+    m_Out << "form: " << (kind == bxFirmwareImage::Kind::Scrambled ? "scrambled" : "plain") << "\n";
+    std::snprintf(line, sizeof line, "size: %zu bytes (%zu blocks of 256)\n", size, (size + 255) / 256);
+    m_Out << line;
+    std::snprintf(line, sizeof line, "platform: 0x%04X\n", platform);
+    m_Out << line;
+    std::snprintf(line, sizeof line, "erase word: %02X %02X %02X %02X\n", erase[0], erase[1], erase[2], erase[3]);
+    m_Out << line;
+    std::snprintf(line, sizeof line, "crc32: %08X\n", bxFirmwareFile::StoredChecksum(image, size));
+    m_Out << line;
+    return EXIT_DONE;
+}
+
+int bxNfuSession::ListDevices()
+{
+    std::vector<std::string> notFound;
+    std::vector<bxUpdateDevice*> devices = SelectTargets(notFound);
+    // In address order, whatever order the replies came in.
+    std::sort(devices.begin(), devices.end(),
+              [](const bxUpdateDevice* a, const bxUpdateDevice* b) { return a->GetAddress() < b->GetAddress(); });
+    std::vector<std::unique_ptr<bxDeviceFacts>> facts;
+    for (bxUpdateDevice* device : devices)
+        facts.push_back(std::make_unique<bxDeviceFacts>(*device));
+
+    if (m_Options.format == "json") {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const auto& device : facts)
+            list.push_back(device->ToJson());
+        m_Out << list.dump(2) << "\n";
+        return EXIT_DONE;
+    }
+    std::vector<std::string> header;
+    for (size_t key = 0; key < bxDeviceFacts::KEY_COUNT; ++key)
+        header.push_back(m_Options.format == "csv" ? std::string(bxDeviceFacts::KEYS[key])
+                                                   : bxUtf8(bxDeviceFacts::Title(key)));
+    bxTextTable table(header);
+    for (const auto& device : facts) {
+        std::vector<std::string> row;
+        for (size_t key = 0; key < bxDeviceFacts::KEY_COUNT; ++key)
+            row.push_back(bxUtf8(device->Text(key)));
+        table.AddRow(row);
+    }
+    if (m_Options.format == "csv")
+        table.PrintCsv(m_Out);
+    else
+        table.PrintAligned(m_Out);
+    return EXIT_DONE;
+}
+
+// --- flash ---
+
+int bxNfuSession::Flash()
+{
+    // The image first: bad input ends nfu before anything is sent.
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[bxUpdateSocket::IMAGE_BUFFER_SIZE]);
+    size_t size = 0;
+    bxFirmwareImage::Kind kind;
+    const wxString path = FromUtf8(m_Options.file);
+    bxFirmwareFile::Error error;
+    {
+        wxLogNull quiet;
+        error = bxFirmwareFile::Load(path, buffer.get(), bxUpdateSocket::IMAGE_BUFFER_SIZE, size, kind);
+    }
+    if (error != bxFirmwareFile::Error::None)
+        return DescribeImage();  // says what is wrong with it
+    bxFlashSummary summary;
+    summary.image = m_Options.file;
+    summary.imageChecksum = bxFirmwareFile::StoredChecksum(buffer.get(), size);
+    buffer.reset();
+    // A report that cannot be written is found out now, not after the run.
+    if (!m_Options.report.empty() && !std::ofstream(m_Options.report, std::ios::app)) {
+        Error(wxString::Format(_("the report cannot be written to %s"), FromUtf8(m_Options.report)));
+        return EXIT_BAD_INPUT;
+    }
+
+    const int status = Prepare();
+    if (status >= 0)
+        return status;
+    const std::vector<bxUpdateDevice*> targets = SelectTargets(summary.notFound);
+    for (const std::string& address : summary.notFound)
+        Error(wxString::Format(_("no device answers from %s"), FromUtf8(address)));
+    if (RefuseConflicts(targets))
+        return EXIT_FAILED;
+
+    if (!targets.empty()) {
+        Select(targets);
+        for (const bxUpdateDevice* device : targets)
+            if (!device->IsReachable())
+                Say(wxString::Format(_("%s probably cannot be updated: its address lies outside the local subnets"),
+                                     device->DescribeForUser()));
+        FlashListener progress(stderr, !m_Options.quiet && isatty(STDERR_FILENO), targets.size(), NowMs);
+        m_Endpoint->SetUpdateListener(&progress);
+        m_Endpoint->SetKeepGoing(m_Options.keepGoing);
+        m_Endpoint->SetParallelTransfers(m_Options.parallel);
+        bool started = false;
+        {
+            wxLogNull quiet;
+            started = m_Endpoint->StartUpdate(path);
+        }
+        if (!started) {
+            m_Endpoint->SetUpdateListener(nullptr);
+            Error(wxString::Format(_("%s cannot be loaded"), path));
+            return EXIT_BAD_INPUT;
+        }
+        if (m_Options.quiet)
+            m_Endpoint->SetUpdateListener(nullptr);
+        RunUntil([&] { return m_Endpoint->GetState() == ST_IDLE; }, -1);
+        if (Interrupted()) {
+            if (const bxUpdateDevice* current = m_Endpoint->GetCurrentDevice())
+                Error(wxString::Format(_("stopped while %s was being updated: it may be left without working "
+                                         "firmware"),
+                                       current->DescribeForUser()));
+            m_Endpoint->AbortUpdate();
+        }
+        m_Endpoint->SetUpdateListener(nullptr);
+        m_Endpoint->ShowQueuedPrompts();
+        summary.results = m_Endpoint->GetRunResults();
+    }
+    summary.PrintTable(m_Out);
+    if (!m_Options.report.empty()) {
+        std::ofstream report(m_Options.report);
+        report << summary.ToJson().dump(2) << "\n";
+        if (!report) {
+            Error(wxString::Format(_("the report cannot be written to %s"), FromUtf8(m_Options.report)));
+            return Interrupted() ? EXIT_INTERRUPTED : EXIT_FAILED;
+        }
+    }
+    if (Interrupted())
+        return EXIT_INTERRUPTED;
+    if (targets.empty() && summary.notFound.empty())
+        Error(_("no device matches the targets"));
+    return summary.AllUpdated() && !targets.empty() ? EXIT_DONE : EXIT_FAILED;
+}
+
+// --- identify, set-ip ---
+
+int bxNfuSession::Identify()
+{
+    std::vector<std::string> notFound;
+    const std::vector<bxUpdateDevice*> targets = SelectTargets(notFound);
+    for (const std::string& address : notFound)
+        Error(wxString::Format(_("no device answers from %s"), FromUtf8(address)));
+    if (targets.empty()) {
+        if (notFound.empty())
+            Error(_("no device matches the targets"));
+        return EXIT_FAILED;
+    }
+    Select(targets);
+    m_Endpoint->Identify(IDENTIFY_DURATION);
+    for (const bxUpdateDevice* device : targets)
+        Result(wxString::Format(_("%s identifies itself"), device->DescribeForUser()));
+    RunFor(100);  // the datagrams are on their way
+    return notFound.empty() ? EXIT_DONE : EXIT_FAILED;
+}
+
+int bxNfuSession::SetIp()
+{
+    std::vector<std::string> notFound;
+    const std::vector<bxUpdateDevice*> targets = SelectTargets(notFound);
+    for (const std::string& address : notFound)
+        Error(wxString::Format(_("no device answers from %s"), FromUtf8(address)));
+    if (targets.empty()) {
+        if (notFound.empty())
+            Error(_("no device matches the targets"));
+        return EXIT_FAILED;
+    }
+    Select(targets);
+    const wxString sharedIdentity = m_Endpoint->DescribeSharedIdentity();
+    if (!sharedIdentity.empty()) {
+        Error(sharedIdentity);
+        return EXIT_FAILED;
+    }
+
+    // Who each target is, to find it again after the change.
+    struct Target {
+        wxString label;
+        wxString mac;
+        uint16_t serial, platform;
+        wxString before;
+        uint32_t expected;  // its new static address; 0: dynamic
+    };
+    const uint32_t first = m_Options.dhcp ? 0 : ParsedAddress(m_Options.address);
+    const uint32_t mask = m_Options.dhcp ? 0 : ParsedAddress(m_Options.mask);
+    const uint32_t gateway = m_Options.dhcp || m_Options.gateway.empty() ? 0 : ParsedAddress(m_Options.gateway);
+    std::vector<Target> before;
+    uint32_t next = first;
+    for (const bxUpdateDevice* device : targets)
+        before.push_back({device->GetName(), device->GetMacText(), device->GetSerial(), device->GetPlatform(),
+                          device->GetAddressText(), first ? next++ : 0});
+    if (!m_Endpoint->SetIPConfig(first, mask, gateway)) {
+        Error(_("Set IP was not sent: the program is busy. Try again in a moment."));
+        return EXIT_FAILED;
+    }
+    RunFor(SETTLE_AFTER_SET_IP_MS);
+
+    // Where they answer now.
+    m_Endpoint->ForgetDevices();
+    m_Pool.Clear(true, true, true);
+    if (!Scan())
+        return Interrupted() ? EXIT_INTERRUPTED : EXIT_FAILED;
+    bool allFound = notFound.empty();
+    for (const Target& target : before) {
+        const bxUpdateDevice* now = nullptr;
+        for (const bxUpdateDevice* device : Devices())
+            if (device->GetMacText() == target.mac && device->GetSerial() == target.serial &&
+                device->GetPlatform() == target.platform)
+                now = device;
+        const wxString who = target.label + " (MAC " + target.mac + ")";
+        if (!now) {
+            Error(wxString::Format(_("%s no longer answers (it had %s)"), who, target.before));
+            allFound = false;
+        } else if (target.expected != 0 && now->GetAddress() != target.expected) {
+            Error(wxString::Format(_("%s answers from %s, not from its new address %s"), who, now->GetAddressText(),
+                                   bxProtocol::FormatAddress(target.expected)));
+            allFound = false;
+        } else {
+            Result(wxString::Format(_("%s: %s -> %s"), who, target.before, now->GetAddressText()));
+        }
+    }
+    return allFound ? EXIT_DONE : EXIT_FAILED;
+}
+
+// --- set-mac-serial, screenshot ---
+
+int bxNfuSession::SetMacSerial()
+{
+    wxString macFile = FromUtf8(m_Options.macFile);
+    if (macFile.empty()) {
+        macFile = bxSettings::Open()->Read(bxSettings::MAC_FILE, wxString());
+        if (macFile.empty()) {
+            Error(_("no macaddress.txt file is known: give it with --mac-file"));
+            return EXIT_BAD_INPUT;
+        }
+    }
+    if (!wxFileName::IsFileReadable(macFile)) {
+        Error(wxString::Format(_("Could not open MAC Address file: %s"), macFile));
+        return EXIT_BAD_INPUT;
+    }
+
+    const int status = Prepare();
+    if (status >= 0)
+        return status;
+    bxUpdateDevice* device = DeviceAt(m_Options.ip);
+    if (!device) {
+        Error(wxString::Format(_("no device answers from %s"), FromUtf8(m_Options.ip)));
+        return EXIT_FAILED;
+    }
+    if (RefuseConflicts({device}))
+        return EXIT_FAILED;
+
+    const uint32_t serial = uint32_t(m_Options.serial);
+    bxMacAddressSearch found;
+    if (!bxMacAddressFile(macFile).Search(device->GetPlatform(), serial, found)) {
+        Error(wxString::Format(_("Could not open MAC Address file: %s"), macFile));
+        return EXIT_BAD_INPUT;
+    }
+    uint8_t mac[6] = {};
+    wxString entry;
+    if (!bxMacAddressFile::ProposeMac(found, serial, FromUtf8(m_Options.entry), mac, &entry)) {
+        if (!m_Options.entry.empty())
+            Error(wxString::Format(_("%s has no generic entry named %s"), macFile, FromUtf8(m_Options.entry)));
+        else
+            Error(wxString::Format(_("Serial Out of Range!") + " (%s, platform 0x%04X, serial %u)", macFile,
+                                   unsigned(device->GetPlatform()), serial));
+        return EXIT_BAD_INPUT;
+    }
+
+    MacSerialListener listener;
+    m_Endpoint->SetUpdateListener(&listener);
+    const wxString macText =
+        wxString::Format("%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    const wxString who = device->DescribeForUser();
+    if (!m_Endpoint->SetMacAndSerial(device, mac, uint16_t(serial))) {
+        m_Endpoint->SetUpdateListener(nullptr);
+        Error(_("The MAC address and serial were not sent: the device has no known IP address or a firmware update "
+                "is running."));
+        return EXIT_FAILED;
+    }
+    RunUntil([&] { return listener.ended; }, -1);
+    m_Endpoint->SetUpdateListener(nullptr);
+    m_Endpoint->ShowQueuedPrompts();
+    if (Interrupted())
+        return EXIT_INTERRUPTED;
+    if (listener.outcome != bxMacSerialOutcome::Set)
+        return EXIT_FAILED;  // the endpoint has said why
+    Result(wxString::Format(_("%s: MAC %s and serial %u set (entry %s)"), who, macText, serial, entry));
+    return EXIT_DONE;
+}
+
+int bxNfuSession::Screenshot()
+{
+    const bxUpdateDevice* device = DeviceAt(m_Options.ip);
+    if (!device) {
+        Error(wxString::Format(_("no device answers from %s"), FromUtf8(m_Options.ip)));
+        return EXIT_FAILED;
+    }
+    if (RefuseConflicts({const_cast<bxUpdateDevice*>(device)}))
+        return EXIT_FAILED;
+    const wxString output = FromUtf8(m_Options.output);
+    m_Ui.SetFileToSave(output);
+    m_Endpoint->RequestScreenshot(device->GetAddress());
+    const bool saved = RunUntil([this] { return m_Ui.GetSaveRequests() > 0; }, SCREENSHOT_WAIT_MS);
+    if (Interrupted())
+        return EXIT_INTERRUPTED;
+    if (!saved) {
+        m_Endpoint->ShowQueuedPrompts();
+        if (m_Options.quiet)
+            Error(_("The device did not send a screenshot."));
+        return EXIT_FAILED;
+    }
+    if (!wxFileName::FileExists(output) || wxFileName::GetSize(output) == 0) {
+        Error(wxString::Format(_("the screenshot cannot be written to %s"), output));
+        return EXIT_FAILED;
+    }
+    Result(wxString::Format(_("screenshot of %s saved to %s"), device->DescribeForUser(), output));
+    return EXIT_DONE;
+}
