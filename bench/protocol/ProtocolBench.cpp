@@ -19,6 +19,7 @@
 // Run it through scripts/isolated (it builds its lab inside), as root.
 #include "Object/Pool.h"
 #include "common/Globals.h"
+#include "common/Trace.h"
 #include "common/UpdateDevice.h"
 #include "common/UpdateProtocol.h"
 #include "common/UpdateSocket.h"
@@ -575,6 +576,7 @@ int Discovery()
 int main(int argc, char** argv)
 {
     nfutest::ToolkitSession session(argc, argv);
+    bxSetTraceSink([](const wxString&) {});  // the figures only
     if (!nfulab::LabAvailable()) {
         std::fprintf(stderr, "lab not available: %s\n", nfulab::LabUnavailableReason().c_str());
         return 77;

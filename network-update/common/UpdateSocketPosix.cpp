@@ -10,6 +10,7 @@
 #include <wx/log.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,11 +20,29 @@
 class bxUpdateSocket::InputWatch : public wxEventLoopSourceHandler {
 public:
     explicit InputWatch(bxUpdateSocket& endpoint) : m_Endpoint(endpoint) {}
-    ~InputWatch() override { delete m_Source; }
+    ~InputWatch() override
+    {
+        delete m_Source;
+        if (m_Duplicate >= 0)
+            close(m_Duplicate);
+    }
 
+    // A console program's socket manager watches the socket already, and its
+    // event loop (epoll) refuses a second watch of the same descriptor; a
+    // duplicate of it is a watch of its own on the same socket. Without one
+    // the toolkit's socket events would serve, at a cost per datagram.
     bool Start(int handle)
     {
-        m_Source = wxEventLoopBase::AddSourceForFD(handle, this, wxEVENT_SOURCE_INPUT);
+        {
+            wxLogNull expectedInConsolePrograms;
+            m_Source = wxEventLoopBase::AddSourceForFD(handle, this, wxEVENT_SOURCE_INPUT);
+        }
+        if (m_Source)
+            return true;
+        m_Duplicate = fcntl(handle, F_DUPFD_CLOEXEC, 0);
+        if (m_Duplicate < 0)
+            return false;
+        m_Source = wxEventLoopBase::AddSourceForFD(m_Duplicate, this, wxEVENT_SOURCE_INPUT);
         return m_Source != nullptr;
     }
 
@@ -36,19 +55,15 @@ public:
 private:
     bxUpdateSocket& m_Endpoint;
     wxEventLoopSource* m_Source = nullptr;
+    int m_Duplicate = -1;
 };
 
 void bxUpdateSocket::StartInputNotification()
 {
     StopInputNotification();
     m_InputWatch = new InputWatch(*this);
-    {
-        // A console program's socket manager watches the socket already, and
-        // its event loop refuses a second watch: the toolkit's events serve then.
-        wxLogNull expectedInConsolePrograms;
-        if (m_InputWatch->Start(m_Socket->GetSocket()))
-            return;
-    }
+    if (m_InputWatch->Start(m_Socket->GetSocket()))
+        return;
     delete m_InputWatch;
     m_InputWatch = nullptr;
     RouteToolkitSocketEvents();
