@@ -13,6 +13,7 @@
 // harness compare the checksum with the one in the simulator's log.
 #include "Network/AdapterList.h"
 #include "Object/Pool.h"
+#include "common/Globals.h"
 #include "common/UpdateDevice.h"
 #include "common/UpdateProtocol.h"
 #include "common/UpdateSocket.h"
@@ -124,6 +125,11 @@ TEST(WindowsEndpointTest, FindsTheDevicesAndFlashesOne)
     bxUpdateSocket endpoint(nullptr, 6002);
     ASSERT_TRUE(endpoint.HasSocket()) << (ui.messages.empty() ? wxString() : ui.messages[0]);
     endpoint.SetPool(&pool);
+    // Reachability is judged against the endpoint's interfaces.
+    g_UpdateSocket = &endpoint;
+    struct Reset {
+        ~Reset() { g_UpdateSocket = nullptr; }
+    } reset;
 
     endpoint.StartScan();
     ASSERT_TRUE(nfutest::RunEventLoopUntil([&] { return endpoint.GetState() == ST_IDLE; }, 10000));
