@@ -99,6 +99,11 @@ void bxFilterComboCtrl::RegisterColumn(const wxString& title, const wxString& la
     m_Text->AutoComplete(m_Candidates);
 }
 
+void bxFilterComboCtrl::RegisterColumnAlias(const wxString& alias, const wxString& label)
+{
+    m_Filter.AddTitleAlias(alias, label);
+}
+
 void bxFilterComboCtrl::UnregisterColumn(const wxString& title, const wxString& label)
 {
     m_Filter.RemoveColumn(title, label);

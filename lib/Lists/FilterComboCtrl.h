@@ -47,6 +47,9 @@ public:
     void RegisterColumn(const wxString& title, const wxString& label);
     // The filter forgets the column; the title stays a completion candidate.
     void UnregisterColumn(const wxString& title, const wxString& label);
+    // Lets the filter name the column also by the alias (not offered for
+    // completion): English titles keep working when the titles are translated.
+    void RegisterColumnAlias(const wxString& alias, const wxString& label);
 
     // Appends the objects that pass the effective filter to the list, in
     // pool order; after Alt+Enter also selects them. Returns the list.

@@ -114,6 +114,8 @@ void bxFilterList::SetColumnsFromObject(bxObjectWithProperties* prototype)
     for (bxProperty* property : columns) {
         m_AvailableTitles.Add(property->GetName());
         m_AvailableLabels.Add(property->GetLabel());
+        if (property->GetUntranslatedName() != property->GetName())
+            m_FilterField->RegisterColumnAlias(property->GetUntranslatedName(), property->GetLabel());
         AddListColumn(property->GetName(), -1, property->GetLabel(), wxLIST_FORMAT_LEFT);
     }
 }

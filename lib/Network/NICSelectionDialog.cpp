@@ -1,5 +1,6 @@
 #include "Network/NICSelectionDialog.h"
 
+#include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
@@ -10,7 +11,7 @@ wxDEFINE_EVENT(bxEVT_INTERFACE_SELECTED, wxCommandEvent);
 bxNICSelectionDialog::bxNICSelectionDialog(wxWindow* parent, const wxString& title)
     : bxInterfaceDialogBase(parent, title)
 {
-    m_NoAdapterText = new wxStaticText(m_Panel, wxID_ANY, "No network adapters connected.", wxDefaultPosition,
+    m_NoAdapterText = new wxStaticText(m_Panel, wxID_ANY, _("No network adapters connected."), wxDefaultPosition,
                                        wxDefaultSize, 0, "staticText");
     m_NoAdapterText->Hide();
     if (m_Interfaces.GetCount() > 0) {

@@ -2,6 +2,7 @@
 
 #include "Network/UsableInterfaces.h"
 
+#include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/strconv.h>
 
@@ -57,7 +58,7 @@ bool bxTunnelSocket::SetTunnelInterface(uint32_t interfaceAddress, unsigned shor
     outgoing.s_addr = htonl(interfaceAddress);
     if (SetOption(IPPROTO_IP, IP_MULTICAST_IF, &outgoing, sizeof outgoing))
         return true;
-    wxMessageBox("Set Tunnel Interface Failed!", "Message", wxOK | wxICON_INFORMATION | wxCENTRE);
+    wxMessageBox(_("Set Tunnel Interface Failed!"), _("Message"), wxOK | wxICON_INFORMATION | wxCENTRE);
     return false;
 }
 

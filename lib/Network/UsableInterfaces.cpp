@@ -3,6 +3,8 @@
 #include "Network/AdapterRecord.h"
 #include "Network/AdapterSource.h"
 
+#include <wx/intl.h>
+
 #include <algorithm>
 
 void bxUsableInterfaces::Refresh()
@@ -23,8 +25,8 @@ void bxUsableInterfaces::Refresh()
         entry.mask = bxAdapterAddressToHostOrder(masks[i]);
         entry.broadcast = entry.address | ~entry.mask;
         entry.broadcastText = FormatAddress(entry.broadcast);
-        entry.label = entry.description + " (IP: " + FormatAddress(entry.address) +
-                      ", Broadcast Addr.: " + entry.broadcastText + ")";
+        entry.label = wxString::Format(_("%s (IP: %s, Broadcast Addr.: %s)"), entry.description,
+                                       FormatAddress(entry.address), entry.broadcastText);
         m_Interfaces.push_back(entry);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "Object/NumberText.h"
 
+#include <algorithm>
+
 bxObjectFilter::bxObjectFilter(const bxObjectWithPropertiesPool* objects) : m_Objects(objects) {}
 
 void bxObjectFilter::AddColumn(const wxString& title, const wxString& label)
@@ -26,6 +28,13 @@ void bxObjectFilter::ClearColumns()
 {
     m_Labels.clear();
     m_Titles.clear();
+}
+
+void bxObjectFilter::AddTitleAlias(const wxString& alias, const wxString& label)
+{
+    const std::pair<wxString, wxString> entry(alias.Lower(), label);
+    if (!alias.empty() && std::find(m_Aliases.begin(), m_Aliases.end(), entry) == m_Aliases.end())
+        m_Aliases.push_back(entry);
 }
 
 wxArrayString bxObjectFilter::Split(const wxString& text, wxUniChar separator)
@@ -92,8 +101,11 @@ std::vector<size_t> bxObjectFilter::ColumnsTitled(const wxString& name) const
 {
     std::vector<size_t> columns;
     const wxString lowerName = name.Lower();
+    auto aliased = [this, &lowerName](const wxString& label) {
+        return std::find(m_Aliases.begin(), m_Aliases.end(), std::make_pair(lowerName, label)) != m_Aliases.end();
+    };
     for (size_t i = 0; i < m_Titles.size() && i < m_Labels.size(); ++i)
-        if (m_Titles[i].Lower() == lowerName)
+        if (m_Titles[i].Lower() == lowerName || aliased(m_Labels[i]))
             columns.push_back(i);
     return columns;
 }

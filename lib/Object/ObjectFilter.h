@@ -6,7 +6,8 @@
 // (contains, ignoring case), name==value (equals), name!=value (differs),
 // name<value and name>value (numbers), or a bare text that some column must
 // contain. A name is a property label or, ignoring case, the title of a
-// registered column.
+// registered column or another name given for it (its English title when the
+// titles are translated).
 #pragma once
 
 #include "PropertyGridBaseClasses/ObjectWithProperties.h"
@@ -44,6 +45,9 @@ public:
     void AddColumn(const wxString& title, const wxString& label);
     void RemoveColumn(const wxString& title, const wxString& label);
     void ClearColumns();
+    // Lets the filter name the column of the label also by the alias
+    // (ignoring case), while that column is registered.
+    void AddTitleAlias(const wxString& alias, const wxString& label);
     const wxArrayString& GetColumnTitles() const { return m_Titles; }
     const wxArrayString& GetColumnLabels() const { return m_Labels; }
 
@@ -101,4 +105,6 @@ private:
     // Per column label: the columns whose title is that label (ignoring
     // case); rebuilt before each filtering.
     std::vector<std::vector<size_t>> m_LabelTitleColumns;
+    // Lower-case aliases and the labels they name.
+    std::vector<std::pair<wxString, wxString>> m_Aliases;
 };

@@ -31,6 +31,7 @@ void bxProperty::Init(bxObjectWithProperties* owner, const wxString& name, const
 void bxProperty::AssignBase(const bxProperty& other)
 {
     m_Name = other.m_Name;
+    m_UntranslatedName = other.m_UntranslatedName;
     SetLabel(other.m_Label);
     m_Flags = other.m_Flags;
     UpdateXmlAttributeName();

@@ -131,6 +131,11 @@ public:
     void SetLabel(const wxString& label);
     const wxString& GetName() const { return m_Name; }
     void SetName(const wxString& name) { m_Name = name; }
+    // The display name as written in the sources, before translation; empty
+    // when the name was not translated. Filters written in English name the
+    // property's column by it in every language.
+    const wxString& GetUntranslatedName() const { return m_UntranslatedName; }
+    void SetUntranslatedName(const wxString& name) { m_UntranslatedName = name; }
     bxObjectWithProperties* GetOwner() const { return m_Owner; }
     void SetOwner(bxObjectWithProperties* owner) { m_Owner = owner; }
     const wxString& GetXmlElementName() const { return m_XmlElementName; }
@@ -189,6 +194,7 @@ private:
     uint32_t m_Flags = 0;
     wxString m_Label;
     wxString m_Name;
+    wxString m_UntranslatedName;
     bxObjectWithProperties* m_Owner = nullptr;
     wxString m_XmlElementName;
     wxString m_XmlAttributeName;

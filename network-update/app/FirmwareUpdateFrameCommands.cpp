@@ -175,7 +175,7 @@ void bxFirmwareUpdateFrame::OnMacAndSerial(wxCommandEvent&)
         ShowMessage("No Device selected", "Message", OK_BOX);
         return;
     }
-    if (RefuseAddressConflict({device}, "Message"))
+    if (RefuseAddressConflict({device}, _("Message")))
         return;
     const uint16_t platform = device->GetPlatform();
     const uint32_t address = device->GetAddress();
@@ -191,14 +191,14 @@ void bxFirmwareUpdateFrame::OnMacAndSerial(wxCommandEvent&)
     // assignment that succeeded): look the device up again.
     bxUpdateDevice* target = m_UpdateSocket->FindDevice(address);
     if (!target) {
-        ShowMessage(_("The device is no longer listed. Please scan and select it again."), "Message", OK_BOX);
+        ShowMessage(_("The device is no longer listed. Please scan and select it again."), _("Message"), OK_BOX);
         return;
     }
     g_NextSerialNumber = dialog.GetSerial();
     if (!m_UpdateSocket->SetMacAndSerial(target, dialog.GetMacAddress(), dialog.GetSerial()))
         ShowMessage(_("The MAC address and serial were not sent: the device has no known IP address or a firmware "
                       "update is running."),
-                    "Message", OK_BOX);
+                    _("Message"), OK_BOX);
 }
 
 void bxFirmwareUpdateFrame::OnInterfaceCheck(wxTimerEvent&)

@@ -10,6 +10,7 @@
 #include <wx/config.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -19,13 +20,13 @@
 
 const char* const bxMacAndSerialDialog::kSettingsName = bxSettings::APPLICATION;
 const char* const bxMacAndSerialDialog::kFileKey = bxSettings::MAC_FILE;
-const char* const bxMacAndSerialDialog::kOutOfRange = "Serial Out of Range!";
+const char* const bxMacAndSerialDialog::kOutOfRange = wxTRANSLATE("Serial Out of Range!");
 
 namespace {
 
 wxString MacText(const uint8_t* mac)
 {
-    return wxString::Format("MAC Address: %02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
+    return wxString::Format(_("MAC Address: %02X:%02X:%02X:%02X:%02X:%02X"), mac[0], mac[1], mac[2], mac[3], mac[4],
                             mac[5]);
 }
 
@@ -73,7 +74,7 @@ void bxMacAndSerialDialog::BuildControls()
     auto* panel = new wxPanel(this);
     auto* column = new wxBoxSizer(wxVERTICAL);
     if (!m_DeviceName.empty()) {
-        m_DeviceText = new wxStaticText(panel, wxID_ANY, "Device: " + m_DeviceName);
+        m_DeviceText = new wxStaticText(panel, wxID_ANY, _("Device: ") + m_DeviceName);
         column->Add(m_DeviceText, 0, wxALL, 5);
     } else {
         wxArrayString names;
@@ -84,7 +85,7 @@ void bxMacAndSerialDialog::BuildControls()
     }
 
     auto* serialRow = new wxBoxSizer(wxHORIZONTAL);
-    serialRow->Add(new wxStaticText(panel, wxID_ANY, "Serial:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    serialRow->Add(new wxStaticText(panel, wxID_ANY, _("Serial:")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_SerialSpin = new wxSpinCtrl(panel, ID_SERIAL, wxString::Format("%d", m_Serial), wxDefaultPosition,
                                   wxDefaultSize, wxSP_ARROW_KEYS, 1, kMaxSerial, m_Serial);
     serialRow->Add(m_SerialSpin, 0, wxALL, 5);
@@ -92,7 +93,7 @@ void bxMacAndSerialDialog::BuildControls()
 
     m_MacText = new wxStaticText(panel, wxID_ANY, MacText(m_MacAddress));
     column->Add(m_MacText, 0, wxALL, 5);
-    m_SerialText = new wxStaticText(panel, wxID_ANY, wxString::Format("Serial: %d", m_Serial));
+    m_SerialText = new wxStaticText(panel, wxID_ANY, wxString::Format(_("Serial: %d"), m_Serial));
     column->Add(m_SerialText, 0, wxALL, 5);
     panel->SetSizer(column);
 
@@ -111,7 +112,7 @@ bool bxMacAndSerialDialog::Search(uint16_t platform, uint16_t serial)
 {
     bxMacAddressSearch found;
     if (!bxMacAddressFile(m_FilePath).Search(platform, serial, found)) {
-        bxGetUserInterface().ShowMessage("Could not open MAC Address file: " + m_FilePath, "Message",
+        bxGetUserInterface().ShowMessage(_("Could not open MAC Address file: ") + m_FilePath, _("Message"),
                                          wxOK | wxICON_INFORMATION, this);
         // The MAC address shown no longer belongs to the serial.
         m_Matched = false;
@@ -128,7 +129,7 @@ bool bxMacAndSerialDialog::Search(uint16_t platform, uint16_t serial)
         bxMacAddressFile::AssignMac(m_MacAddress, m_MacBase, serial - found.match.firstSerial + 1);
     } else {
         m_MacBase = 0;
-        m_DeviceName = kOutOfRange;
+        m_DeviceName = wxGetTranslation(kOutOfRange);
     }
     EnableOk(m_Matched);
     return true;
@@ -142,7 +143,7 @@ void bxMacAndSerialDialog::EnableOk(bool enable)
 
 void bxMacAndSerialDialog::ShowValues()
 {
-    m_SerialText->SetLabel(wxString::Format("Serial: %d", m_Serial));
+    m_SerialText->SetLabel(wxString::Format(_("Serial: %d"), m_Serial));
     m_MacText->SetLabel(MacText(m_MacAddress));
 }
 
@@ -151,7 +152,7 @@ void bxMacAndSerialDialog::OnSerialChanged(wxSpinEvent& event)
     m_Serial = static_cast<uint16_t>(event.GetPosition() & 0xFFFF);
     Search(m_Platform, m_Serial);
     if (m_DeviceText)
-        m_DeviceText->SetLabel("Device: " + m_DeviceName);
+        m_DeviceText->SetLabel(_("Device: ") + m_DeviceName);
     ShowValues();
 }
 

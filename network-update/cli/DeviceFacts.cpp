@@ -1,6 +1,7 @@
 #include "cli/DeviceFacts.h"
 
 #include "Object/ObjectFilter.h"
+#include "common/InfoReply.h"
 #include "common/UpdateDevice.h"
 #include "common/UpdateProtocol.h"
 
@@ -24,6 +25,11 @@ std::string bxUtf8(const wxString& text)
     return std::string(bytes.data(), bytes.length());
 }
 
+wxString bxFirmwareValue(const wxString& firmware)
+{
+    return firmware == wxGetTranslation(bxInfoReply::NO_FIRMWARE) ? wxString(bxInfoReply::NO_FIRMWARE) : firmware;
+}
+
 bxDeviceFacts::bxDeviceFacts(const bxUpdateDevice& device)
     : m_Address(device.GetAddress()),
       m_Serial(device.GetSerial()),
@@ -40,7 +46,7 @@ bxDeviceFacts::bxDeviceFacts(const bxUpdateDevice& device)
     m_Facts[MAC]->SetValue(m_Mac);
     m_Facts[SERIAL]->SetValue(m_Serial == NO_SERIAL ? wxString("-") : wxString::Format("%u", unsigned(m_Serial)));
     m_Facts[PLATFORM]->SetValue(wxString::Format("0x%04X", unsigned(m_Platform)));
-    m_Facts[FIRMWARE]->SetValue(device.GetFirmware());
+    m_Facts[FIRMWARE]->SetValue(bxFirmwareValue(device.GetFirmware()));
     m_Facts[STATIC_IP]->SetValue(AddressText(device.GetStaticAddress()));
     m_Facts[MASK]->SetValue(AddressText(device.GetMask()));
     m_Facts[GATEWAY]->SetValue(AddressText(device.GetGateway()));

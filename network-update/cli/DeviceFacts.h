@@ -51,3 +51,6 @@ private:
 
 // UTF-8 bytes of a text, for JSON and the terminal.
 std::string bxUtf8(const wxString& text);
+// A device's firmware text as nfu's values give it in every language ("No
+// firmware" stays English, as the keys do).
+wxString bxFirmwareValue(const wxString& firmware);

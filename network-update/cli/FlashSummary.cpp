@@ -96,8 +96,8 @@ nlohmann::ordered_json bxFlashSummary::ToJson() const
                            {"ip", bxUtf8(r.addressText)},
                            {"mac", bxUtf8(r.macText)},
                            {"serial", SerialJson(r.serialText)},
-                           {"firmware_before", bxUtf8(r.firmwareBefore)},
-                           {"firmware_after", bxUtf8(r.firmwareAfter)},
+                           {"firmware_before", bxUtf8(bxFirmwareValue(r.firmwareBefore))},
+                           {"firmware_after", bxUtf8(bxFirmwareValue(r.firmwareAfter))},
                            {"result", code},
                            {"message", bxUtf8(r.message)},
                            {"seconds", r.seconds}});

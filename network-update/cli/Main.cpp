@@ -5,8 +5,10 @@
 #include "cli/NfuOptions.h"
 #include "cli/NfuSession.h"
 #include "common/Trace.h"
+#include "common/Translations.h"
 
 #include <wx/init.h>
+#include <wx/stdpaths.h>
 
 #include <csignal>
 #include <cstdio>
@@ -36,6 +38,9 @@ int main(int argc, char** argv)
             std::fputs("nfu: the toolkit cannot be started\n", stderr);
             return bxNfuSession::EXIT_FAILED;
         }
+        // Table titles and messages in the user's language; keys, JSON, the
+        // CSV header and result codes are English in every language.
+        bxSetUpTranslations(wxStandardPaths::Get().GetExecutablePath());
         // Standard output carries the results only.
         bxSetTraceSink([](const wxString&) {});
         std::signal(SIGINT, OnInterrupt);

@@ -24,10 +24,12 @@ bxInfoReply bxInfoReply::Parse(const bxReceivedDatagram& datagram)
 
 wxString bxInfoReply::NameText() const { return bxTextFrom8Bit(name); }
 
+const char* const bxInfoReply::NO_FIRMWARE = wxTRANSLATE("No firmware");
+
 wxString bxInfoReply::FirmwareText() const
 {
     if (!firmware.empty() && static_cast<unsigned char>(firmware[0]) == 0xFF)
-        return _("No firmware");
+        return wxGetTranslation(NO_FIRMWARE);
     if (firmware.size() >= 2 && static_cast<unsigned char>(firmware[0]) == 0x55 &&
         static_cast<unsigned char>(firmware[1]) == 0xAA)
         return bxTextFrom8Bit(firmware.substr(2));

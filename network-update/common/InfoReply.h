@@ -21,6 +21,8 @@ struct bxInfoReply {
     static constexpr size_t FIRMWARE_OFFSET = 56;
     static constexpr size_t GATEWAY_OFFSET = 182;
     static constexpr uint16_t NO_SERIAL = 0xFFFF;
+    // The firmware text of a device without firmware, before translation.
+    static const char* const NO_FIRMWARE;
 
     std::string name;      // the name's bytes up to its NUL, at most the field's 18
     std::string firmware;  // the firmware field's bytes up to its NUL

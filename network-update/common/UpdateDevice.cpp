@@ -13,18 +13,33 @@ namespace {
 constexpr uint32_t LIST_COLUMN_DISABLED = bxPROP_LIST_COLUMN | bxPROP_DISABLED;  // 0x41
 constexpr uint32_t HIDDEN_DISABLED = bxPROP_HIDDEN | bxPROP_DISABLED;            // 0x03
 
+// The display names as written here; the properties show them translated.
+const char* const NAME = wxTRANSLATE("Name");
+const char* const FIRMWARE = wxTRANSLATE("Firmware");
+const char* const IP_ADDRESS = wxTRANSLATE("IP Address");
+const char* const SERIAL_NR = wxTRANSLATE("Serial Nr");
+const char* const PLATFORM = wxTRANSLATE("Platform");
+const char* const MAC_ADDRESS = wxTRANSLATE("MAC Address");
+
 }  // namespace
 
 bxUpdateDevice::bxUpdateDevice(bxPropertyGrid* grid)
     : bxObjectWithProperties(grid),
       m_Generic(this, _("Generic")),
-      m_Name(this, _("Name"), wxPG_LABEL, LIST_COLUMN_DISABLED, _("-")),
-      m_Firmware(this, _("Firmware"), wxPG_LABEL, LIST_COLUMN_DISABLED, _("-")),
-      m_IPAddress(this, _("IP Address"), wxPG_LABEL, LIST_COLUMN_DISABLED, _("-")),
-      m_SerialNr(this, _("Serial Nr"), wxPG_LABEL, LIST_COLUMN_DISABLED, _("-")),
-      m_Platform(this, _("Platform"), wxPG_LABEL, HIDDEN_DISABLED, 0),
-      m_MacAddress(this, _("MAC Address"), wxPG_LABEL, HIDDEN_DISABLED, _("-"))
+      m_Name(this, wxGetTranslation(NAME), wxPG_LABEL, LIST_COLUMN_DISABLED, _("-")),
+      m_Firmware(this, wxGetTranslation(FIRMWARE), wxPG_LABEL, LIST_COLUMN_DISABLED, _("-")),
+      m_IPAddress(this, wxGetTranslation(IP_ADDRESS), wxPG_LABEL, LIST_COLUMN_DISABLED, _("-")),
+      m_SerialNr(this, wxGetTranslation(SERIAL_NR), wxPG_LABEL, LIST_COLUMN_DISABLED, _("-")),
+      m_Platform(this, wxGetTranslation(PLATFORM), wxPG_LABEL, HIDDEN_DISABLED, 0),
+      m_MacAddress(this, wxGetTranslation(MAC_ADDRESS), wxPG_LABEL, HIDDEN_DISABLED, _("-"))
 {
+    // Filters written in English keep naming the columns.
+    m_Name.SetUntranslatedName(NAME);
+    m_Firmware.SetUntranslatedName(FIRMWARE);
+    m_IPAddress.SetUntranslatedName(IP_ADDRESS);
+    m_SerialNr.SetUntranslatedName(SERIAL_NR);
+    m_Platform.SetUntranslatedName(PLATFORM);
+    m_MacAddress.SetUntranslatedName(MAC_ADDRESS);
     AddProperty(&m_Generic);
     AddProperty(&m_Name);
     AddProperty(&m_Firmware);

@@ -27,7 +27,9 @@ wxWindow* CreateParallelControl(wxWindow* parent)
                                 1, 64, g_ParallelProposal);
     spin->SetName(PARALLEL_CONTROL);
     row->Add(spin, 0, wxALIGN_CENTER_VERTICAL);
-    panel->SetSizer(row);
+    // GTK gives the extra control the size it has: without fitting, the
+    // label and most of the field were cut off.
+    panel->SetSizerAndFit(row);
     return panel;
 }
 

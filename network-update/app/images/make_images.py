@@ -2,12 +2,22 @@
 """Draws the window icon and the six toolbar pictures (32 x 32) and writes
 them as XPM files next to this script. Shaded pictures get exactly the
 number of colours they are meant to have: the pixels are ranked by their
-shade and split into that many equal groups, one colour each."""
+shade and split into that many equal groups, one colour each.
+
+It also draws the program's icon for desktops at each size of the hicolor
+theme (16 to 256 px) and writes it as PNG files under packaging/icons: the
+same picture as the window icon, drawn afresh at each size with smooth edges,
+never scaled from a smaller one."""
 import math
 import os
+import struct
+import zlib
 
 SIZE = 32
 HERE = os.path.dirname(os.path.abspath(__file__))
+ICONS = os.path.join(HERE, '..', '..', '..', 'packaging', 'icons', 'hicolor')
+ICON_NAME = 'network-firmware-update'
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 CHARS = [chr(c) for c in range(35, 127) if chr(c) not in '"\\']
 
 
@@ -152,6 +162,73 @@ def select_interface_picture():
     return flat(lambda x, y: black if outline(x, y) else None)
 
 
+# The program's icon at any size. Shapes are given on the window icon's
+# 32-unit grid and sampled 4 x 4 times per pixel, so edges are smooth and
+# each size is drawn from the shapes themselves.
+def icon_rounded_square(u, v):
+    radius = 7.5
+    cx = min(max(u, radius), 32 - radius)
+    cy = min(max(v, radius), 32 - radius)
+    return 0 <= u <= 32 and 0 <= v <= 32 and (u - cx) ** 2 + (v - cy) ** 2 <= radius ** 2
+
+
+def icon_arrow(u, v):
+    shaft = 13 <= u <= 19 and 7 <= v <= 18
+    head = 17 <= v <= 26 and abs(u - 16) <= 26 - v
+    return shaft or head
+
+
+def icon_colour(u, v):
+    light = max(0.0, 1 - math.hypot(u - 11.5, v - 9.5) / 30)
+    dark, bright = (90, 8, 16), (255, 150, 150)
+    if icon_arrow(u, v):
+        return mix(dark, bright, 0.8 + 0.2 * light)
+    return mix(dark, bright, 0.75 * light)
+
+
+def program_icon(size):
+    """Rows of (r, g, b, a), size x size."""
+    samples = 4
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            total, covered = [0.0, 0.0, 0.0], 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    u = (x + (sx + 0.5) / samples) * 32 / size
+                    v = (y + (sy + 0.5) / samples) * 32 / size
+                    if icon_rounded_square(u, v):
+                        covered += 1
+                        total = [t + c for t, c in zip(total, icon_colour(u, v))]
+            if covered:
+                row.append(tuple(int(round(t / covered)) for t in total) +
+                           (int(round(255 * covered / samples ** 2)),))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+def write_png(path, rows):
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    height, width = len(rows), len(rows[0])
+    raw = b''.join(b'\0' + bytes(c for pixel in row for c in pixel) for row in rows)
+    header = struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'wb') as out:
+        out.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9)) +
+                  chunk(b'IEND', b''))
+
+
+def write_program_icons():
+    for size in ICON_SIZES:
+        path = os.path.join(ICONS, f'{size}x{size}', 'apps', ICON_NAME + '.png')
+        write_png(os.path.normpath(path), program_icon(size))
+        print(ICON_NAME, f'{size}x{size}')
+
+
 if __name__ == '__main__':
     write_xpm('window_icon', window_icon())
     write_xpm('scan', scan_picture())
@@ -160,3 +237,4 @@ if __name__ == '__main__':
     write_xpm('set_ip', set_ip_picture())
     write_xpm('identify', identify_picture())
     write_xpm('select_interface', select_interface_picture())
+    write_program_icons()
