@@ -1,5 +1,9 @@
 #include "Lists/BaseList.h"
 
+#ifdef __WXMSW__
+#include <wx/msw/wrapcctl.h>
+#endif
+
 wxBEGIN_EVENT_TABLE(bxBaseList, wxListCtrl)
     EVT_LIST_ITEM_SELECTED(wxID_ANY, bxBaseList::OnItemSelected)
     EVT_LIST_ITEM_DESELECTED(wxID_ANY, bxBaseList::OnItemDeselected)
@@ -9,6 +13,12 @@ wxEND_EVENT_TABLE()
 bxBaseList::bxBaseList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
     : wxListCtrl(parent, id, pos, size, style, wxDefaultValidator, "listCtrl")
 {
+#ifdef __WXMSW__
+    // The base class made the control before this class's MSWGetStyle could
+    // take part.
+    const HWND handle = static_cast<HWND>(GetHWND());
+    ::SetWindowLong(handle, GWL_STYLE, ::GetWindowLong(handle, GWL_STYLE) & ~(LVS_SORTASCENDING | LVS_SORTDESCENDING));
+#endif
 }
 
 void bxBaseList::DeselectAll()
@@ -52,6 +62,13 @@ long bxBaseList::InsertItemInOrder(wxListItem& item)
     }
     return InsertItem(item);
 }
+
+#ifdef __WXMSW__
+WXDWORD bxBaseList::MSWGetStyle(long style, WXDWORD* exstyle) const
+{
+    return wxListCtrl::MSWGetStyle(style, exstyle) & ~(LVS_SORTASCENDING | LVS_SORTDESCENDING);
+}
+#endif
 
 void bxBaseList::PassMouseEventOn(wxMouseEvent& event)
 {

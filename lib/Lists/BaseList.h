@@ -32,6 +32,13 @@ protected:
     // also goes up to the parents.
     void PassMouseEventOn(wxMouseEvent& event);
 
+#ifdef __WXMSW__
+    // The rows are placed by InsertItemInOrder alone: Windows' list view
+    // would place them once more by its own comparison, which puts equal
+    // texts in reverse order of arrival.
+    WXDWORD MSWGetStyle(long style, WXDWORD* exstyle) const override;
+#endif
+
 private:
     void OnBaseMouseEvent(wxMouseEvent& event);
 

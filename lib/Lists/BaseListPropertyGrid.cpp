@@ -80,6 +80,10 @@ void bxBaseListPropertyGrid::OnItemSelected(wxListEvent& event)
 
 void bxBaseListPropertyGrid::OnItemDeselected(wxListEvent& event)
 {
+    if (m_DeletingRow) {
+        event.Skip();
+        return;
+    }
     if (bxObjectWithProperties* object = GetRowObject(event.GetIndex())) {
         object->SetSelected(false, true, m_ControlKeyDown);
         OnObjectDeselected(object);
@@ -143,7 +147,12 @@ bool bxBaseListPropertyGrid::DeleteItem(long row, bool deselect)
         if (object && object->IsSelected())
             object->SetSelected(false, true, false);
     }
-    return bxBaseList::DeleteItem(row);
+    // Windows' list view deselects a selected row as it deletes it: that
+    // deselects no object.
+    m_DeletingRow = true;
+    const bool deleted = bxBaseList::DeleteItem(row);
+    m_DeletingRow = false;
+    return deleted;
 }
 
 void bxBaseListPropertyGrid::OnItemActivated(wxListEvent& event)

@@ -64,6 +64,7 @@ private:
     int m_SortColumn = 0;
     wxArrayString m_ColumnKeys;
     bool m_ControlKeyDown = false;
+    bool m_DeletingRow = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#if !wxUSE_XLOCALE
+#include <locale.h>
+#include <stdlib.h>
+#endif
 
 namespace {
 
@@ -109,7 +113,14 @@ bool bxReadDecimalDouble(const wxString& text, double* value)
         return false;
     // strtod in the C locale: out-of-range values come back as infinity or
     // zero, which is what a comparison needs.
+#if wxUSE_XLOCALE
     const double result = wxStrtod_l(text.wc_str(), nullptr, wxCLocale);
+#else
+    // MinGW has no xlocale: the C runtime's strtod with a C locale of its own
+    // (the text is plain ASCII by now).
+    static const _locale_t cLocale = _create_locale(LC_NUMERIC, "C");
+    const double result = _strtod_l(text.ToAscii(), nullptr, cLocale);
+#endif
     if (value)
         *value = result;
     return true;

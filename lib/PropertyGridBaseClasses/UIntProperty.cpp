@@ -114,10 +114,12 @@ int32_t bxUIntProperty::GetRawValue() const { return static_cast<int32_t>(m_Valu
 
 wxVariant bxUIntProperty::GetVariant() const
 {
-    // A long holds every value on 64-bit systems; elsewhere the long long does.
+    // A long holds every value where it has 64 bits; where it has 32
+    // (Windows) the unsigned long long does, which the grid's unsigned item
+    // shows (a signed long long it shows empty).
     if (sizeof(long) > sizeof(uint32_t))
         return wxVariant(static_cast<long>(m_Value));
-    return wxVariant(wxLongLong(static_cast<wxLongLong_t>(m_Value)));
+    return wxVariant(wxULongLong(m_Value));
 }
 
 bool bxUIntProperty::IsNumeric() const { return true; }

@@ -31,7 +31,7 @@ long ReadPart(const wxString& part)
     }
     long value = 0;
     for (; i < part.length() && part[i] >= '0' && part[i] <= '9'; ++i)
-        value = std::min(value * 10 + (part[i].GetValue() - '0'), 100000L);
+        value = std::min(value * 10 + static_cast<long>(part[i].GetValue() - '0'), 100000L);
     return negative ? -value : value;
 }
 

@@ -1,5 +1,5 @@
 // The endpoint's socket input and output on Windows: the toolkit's socket
-// events and reads and writes.
+// events and writes; reads from the socket handle.
 #include "common/UpdateSocket.h"
 
 #include <winsock2.h>
@@ -16,9 +16,21 @@ wxSocketError bxUpdateSocket::SendBytes(const void* data, size_t length, const w
     return SendThroughToolkit(data, length, host);
 }
 
+// A datagram longer than the buffer gives its first `capacity` bytes, as on
+// Linux: Windows fills the buffer and reports WSAEMSGSIZE, which the toolkit
+// would take for a failed read and drop the datagram.
 size_t bxUpdateSocket::ReceiveBytes(void* buffer, size_t capacity, uint32_t* source)
 {
-    return ReceiveThroughToolkit(buffer, capacity, source);
+    sockaddr_in from = {};
+    int fromLength = sizeof from;
+    const int length = recvfrom(m_Socket->GetSocket(), static_cast<char*>(buffer), static_cast<int>(capacity), 0,
+                                reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const bool truncated = length == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE;
+    if (length == SOCKET_ERROR && !truncated)
+        return 0;
+    if (source)
+        *source = ntohl(from.sin_addr.s_addr);
+    return truncated ? capacity : static_cast<size_t>(length);
 }
 
 bool bxUpdateSocket::IsPortHeld(const wxIPV4address& local)

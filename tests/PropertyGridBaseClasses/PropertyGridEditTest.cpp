@@ -300,6 +300,13 @@ TEST_F(PropertyGridEditTest, ChangesFromElsewhere)
     EXPECT_FALSE(first.m_Name.IsChanged());
     EXPECT_FALSE(first.IsChangePending());
 
+    // An unsigned value beyond the signed range shows as it is, also where
+    // a long has 32 bits.
+    first.m_Address.SetValue(4000000000u);
+    first.SendEvent(bxEVT_PROPERTY_CHANGED, nullptr, -1, "values");
+    grid->RefreshTick();
+    EXPECT_EQ(Item("GenericAddress")->GetValueAsString(0), "4000000000");
+
     // Flags reach the item only with a value change.
     first.m_Serial.SetValue("s2");
     first.SendEvent(bxEVT_PROPERTY_CHANGED, nullptr, -1, "values");

@@ -171,7 +171,12 @@ TEST(ScalarPropertiesTest, DisplayTextsComparisonAndRawValues)
     EXPECT_EQ(top.GetValueAsString(0), "4294967295");
     EXPECT_EQ(top.GetRawValue(), -1);
     EXPECT_DOUBLE_EQ(top.GetDouble(), 4294967295.0);
-    EXPECT_EQ(top.GetVariant().GetLong(), 4294967295L);
+    // The variant holds the value: a long where it has 64 bits, an unsigned
+    // long long where it has 32 (Windows).
+    if (sizeof(long) > sizeof(uint32_t))
+        EXPECT_EQ(top.GetVariant().GetLong(), static_cast<long>(4294967295u));
+    else
+        EXPECT_EQ(top.GetVariant().GetULongLong(), wxULongLong(4294967295u));
     for (bxProperty* property : std::initializer_list<bxProperty*>{&on, &minus, &top})
         EXPECT_TRUE(property->IsNumeric());
 }

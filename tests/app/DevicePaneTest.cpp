@@ -73,6 +73,7 @@ TEST_F(DevicePaneTest, TheDeviceCommandsWithoutToolAreInTheContextMenuAndOnShort
     ASSERT_NE(menu->FindItem(bxFirmwareUpdateFrame::ID_MAC_SERIAL), nullptr);
     EXPECT_EQ(menu->FindItem(bxFirmwareUpdateFrame::ID_SCREENSHOT)->GetItemLabelText(), "Screenshot...");
 
+#ifndef __WXMSW__  // wxMSW's table has no lookup; tests/windows reads the Windows table
     const struct {
         int key;
         int command;
@@ -85,6 +86,7 @@ TEST_F(DevicePaneTest, TheDeviceCommandsWithoutToolAreInTheContextMenuAndOnShort
         key.m_controlDown = true;
         EXPECT_EQ(frame->GetAcceleratorTable()->GetCommand(key), shortcut.command) << char(shortcut.key);
     }
+#endif
 
     // A command from the context menu reaches the window's handler, also
     // with a row selected (the list would hand other ids to the device).

@@ -136,10 +136,12 @@ TEST_F(FirmwareUpdateFrameTest, CtrlUPostsTheShortcutCommandWhichDoesNothing)
 {
     const wxAcceleratorTable* table = frame->GetAcceleratorTable();
     ASSERT_TRUE(table && table->IsOk());
+#ifndef __WXMSW__  // wxMSW's table has no lookup; tests/windows reads the Windows table
     wxKeyEvent key(wxEVT_KEY_DOWN);
     key.m_keyCode = 'U';
     key.m_controlDown = true;
     EXPECT_EQ(table->GetCommand(key), bxFirmwareUpdateFrame::ID_SHORTCUT);
+#endif
 
     EXPECT_TRUE(SendCommand(bxFirmwareUpdateFrame::ID_SHORTCUT));
     EXPECT_TRUE(recorder.Messages().empty());

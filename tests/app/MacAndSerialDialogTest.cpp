@@ -161,7 +161,9 @@ TEST_F(MacAndSerialDialogTest, AsksForTheFileWhenNoneIsRememberedAndRemembersThe
 
     // Stored in the user's own settings file, not in the working directory.
     EXPECT_EQ(Remembered(), filePath);
+#ifndef __WXMSW__  // Windows keeps them in the registry (tests/windows checks the key)
     EXPECT_TRUE(wxFileExists(home.Path() + "/.Torvane_Firmware_Update_Settings"));
+#endif
     EXPECT_FALSE(wxFileExists(wxGetCwd() + "/.Torvane_Firmware_Update_Settings"));
     EXPECT_FALSE(wxFileExists(wxGetCwd() + "/Torvane_Firmware_Update_Settings"));
 }

@@ -33,6 +33,7 @@ bxUpdateResult Device(const char* name, const char* address, uint32_t value,
 }
 
 // Collects what the progress writes to its stream.
+#ifndef _WIN32
 class Capture {
 public:
     Capture() : m_Stream(open_memstream(&m_Buffer, &m_Size)) {}
@@ -53,6 +54,27 @@ private:
     size_t m_Size = 0;
     FILE* m_Stream;
 };
+#else
+// Windows has no memory streams: a temporary file, read back.
+class Capture {
+public:
+    Capture() : m_Stream(std::tmpfile()) {}
+    ~Capture() { std::fclose(m_Stream); }
+    FILE* Stream() { return m_Stream; }
+    std::string Text()
+    {
+        std::fflush(m_Stream);
+        std::string text(static_cast<size_t>(std::ftell(m_Stream)), '\0');
+        std::rewind(m_Stream);
+        text.resize(std::fread(text.data(), 1, text.size(), m_Stream));
+        std::fseek(m_Stream, 0, SEEK_END);
+        return text;
+    }
+
+private:
+    FILE* m_Stream;
+};
+#endif
 
 // The lines on a terminal after `output`: carriage return, line feed, the
 // cursor up (ESC [ n A) and erase to the end of the screen (ESC [ J); trailing

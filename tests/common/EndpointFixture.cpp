@@ -2,6 +2,9 @@
 
 #include "common/Globals.h"
 
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -91,9 +94,10 @@ EndpointTest::EndpointTest()
 {
     endpoint.SetPool(&pool);
     g_UpdateSocket = &endpoint;
-    char folder[] = "/tmp/nfu-protocol-test-XXXXXX";
-    if (mkdtemp(folder))
-        m_Folder = folder;
+    // A fresh folder in the system's temporary folder (portable: no mkdtemp on Windows).
+    const wxString folder = wxFileName::CreateTempFileName("nfu-protocol-test-");
+    if (!folder.empty() && wxRemoveFile(folder) && wxMkdir(folder))
+        m_Folder = folder.ToStdString();
 }
 
 EndpointTest::~EndpointTest()
@@ -101,7 +105,7 @@ EndpointTest::~EndpointTest()
     g_UpdateSocket = nullptr;
     pool.Clear(false, true, false);
     if (!m_Folder.empty())
-        std::system(("rm -rf '" + m_Folder + "'").c_str());
+        wxFileName::Rmdir(m_Folder, wxPATH_RMDIR_RECURSIVE);
 }
 
 bxUpdateDevice* EndpointTest::AddDevice(uint32_t address, bool selected, DeviceReply reply)

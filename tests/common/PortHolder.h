@@ -4,21 +4,25 @@
 
 #include "common/UpdateProtocol.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace nfutest {
 
 class PortHolder {
 public:
-    PortHolder() : m_fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    PortHolder() : m_fd(Open())
     {
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_port = htons(bxProtocol::PORT);
         address.sin_addr.s_addr = htonl(INADDR_ANY);
-        m_bound = m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        m_bound = m_fd != kNone && bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
     ~PortHolder() { Release(); }
     PortHolder(const PortHolder&) = delete;
@@ -27,13 +31,25 @@ public:
     bool Bound() const { return m_bound; }
     void Release()
     {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = -1;
+        if (m_fd != kNone)
+            Close(m_fd);
+        m_fd = kNone;
     }
 
 private:
-    int m_fd;
+#ifdef _WIN32
+    using Handle = SOCKET;
+    static constexpr Handle kNone = INVALID_SOCKET;
+    static Handle Open() { return socket(AF_INET, SOCK_DGRAM, 0); }
+    static void Close(Handle handle) { closesocket(handle); }
+#else
+    using Handle = int;
+    static constexpr Handle kNone = -1;
+    static Handle Open() { return socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); }
+    static void Close(Handle handle) { close(handle); }
+#endif
+
+    Handle m_fd;
     bool m_bound = false;
 };
 
