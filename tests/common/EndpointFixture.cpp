@@ -76,20 +76,6 @@ Bytes DeviceReply::Build() const
     return bytes;
 }
 
-Bytes MakeImage(size_t size, uint16_t platform)
-{
-    Bytes image(std::max<size_t>(size, 40));
-    for (size_t i = 0; i < image.size(); ++i)
-        image[i] = uint8_t(i * 7 + i / 256);
-    image[0] = 0x55;
-    image[1] = 0xAA;
-    bxProtocol::PutBigEndian16(&image[30], platform);
-    const uint8_t eraseWord[4] = {0xDE, 0xAD, 0xBE, 0xEF};
-    std::copy(eraseWord, eraseWord + 4, image.begin() + 36);
-    image.resize(size);
-    return image;
-}
-
 EndpointTest::EndpointTest()
 {
     endpoint.SetPool(&pool);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "RecordingEndpoint.h"
+#include "support/TestImage.h"
 
 #include "Object/Pool.h"
 #include "common/UpdateDevice.h"
@@ -77,10 +78,6 @@ struct DeviceReply {
 };
 
 Bytes Header(uint16_t opcode, size_t length = 8);
-
-// A plain image of `size` bytes (at least 40) for `platform`, with a
-// recognisable pattern and the erase word DE AD BE EF.
-Bytes MakeImage(size_t size, uint16_t platform = 0x0102);
 
 class EndpointTest : public ::testing::Test {
 protected:

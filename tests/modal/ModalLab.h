@@ -10,6 +10,7 @@
 #include "common/UserInterface.h"
 #include "devsim/Simulator.h"
 #include "lab/Lab.h"
+#include "support/TestImage.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ private:
     std::unique_ptr<RealDialogUserInterface> m_Ui;
 };
 
-// A plain image of `size` bytes for `platform`, with the erase word DE AD BE EF.
-Bytes MakeImage(size_t size, uint16_t platform);
+// The tests' plain image (support/TestImage.h).
+using nfutest::MakeImage;
 
 }  // namespace modaltest

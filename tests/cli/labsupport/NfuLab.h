@@ -7,6 +7,7 @@
 
 #include "devsim/Simulator.h"
 #include "lab/Lab.h"
+#include "support/TestImage.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,8 @@ private:
     std::unique_ptr<devsim::Simulator> m_Simulator;
 };
 
-// A plain image of `size` bytes for `platform`, with the erase word DE AD BE EF.
-Bytes MakeImage(size_t size, uint16_t platform = PLATFORM);
+// The tests' plain image (support/TestImage.h).
+using nfutest::MakeImage;
 // The checksum a device holding `image` reports: its CRC-32 padded with zeros to whole blocks.
 uint32_t ChecksumOf(Bytes image);
 std::string ReadText(const std::string& path);
