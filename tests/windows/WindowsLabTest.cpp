@@ -19,6 +19,7 @@
 #include "common/UpdateSocket.h"
 #include "common/UserInterface.h"
 #include "devsim/Crc32.h"
+#include "support/TestImage.h"
 #include "support/ToolkitSession.h"
 
 #include <gtest/gtest.h>
@@ -100,21 +101,6 @@ public:
     std::vector<wxString> messages;
 };
 
-// A plain image of `size` bytes for `platform`: 55 AA, the platform at 30,
-// the erase word at 36, a pattern elsewhere.
-std::vector<uint8_t> MakeImage(size_t size, uint16_t platform)
-{
-    std::vector<uint8_t> image(size);
-    for (size_t i = 0; i < size; ++i)
-        image[i] = uint8_t(i * 13 + i / 256);
-    image[0] = 0x55;
-    image[1] = 0xAA;
-    bxProtocol::PutBigEndian16(&image[30], platform);
-    const uint8_t eraseWord[4] = {0xDE, 0xAD, 0xBE, 0xEF};
-    std::copy(eraseWord, eraseWord + 4, image.begin() + 36);
-    return image;
-}
-
 TEST(WindowsEndpointTest, FindsTheDevicesAndFlashesOne)
 {
     const std::vector<wxString> devices = FromEnvironment("NFU_LAB_DEVICES");
@@ -151,7 +137,7 @@ TEST(WindowsEndpointTest, FindsTheDevicesAndFlashesOne)
         if (static_cast<bxUpdateDevice*>(object)->GetAddressText() == devices[1])
             target = static_cast<bxUpdateDevice*>(object);
     ASSERT_NE(target, nullptr);
-    std::vector<uint8_t> image = MakeImage(5000, target->GetPlatform());
+    std::vector<uint8_t> image = nfutest::MakeImage(5000, target->GetPlatform());
     ui.file = wxFileName(wxFileName::GetTempDir(), wxString::Format("nfu-lab-%lu.dfu", wxGetProcessId()))
                   .GetFullPath();
     {
