@@ -72,6 +72,7 @@ void Device::Handle(const Request& r, std::mt19937& random, Outcome& out)
         out.events.push_back("silent to " + OpcodeName(opcode));
         return;
     }
+    if (LosesFirstCopy(r, out)) return;
     if (Roll(LossOf(m_Config.faults, opcode), random)) {
         out.events.push_back("lost " + OpcodeName(opcode) + " on arrival");
         return;
@@ -80,6 +81,7 @@ void Device::Handle(const Request& r, std::mt19937& random, Outcome& out)
         out.events.push_back("offline (rebooting): " + OpcodeName(opcode) + " not heard");
         return;
     }
+    if (opcode == OP_ERASE && HoldsErase(r, out)) return;
     switch (opcode) {
     case OP_INFO_REQUEST: OnInfoRequest(r, random, out); break;
     case OP_CONNECT: OnConnect(r, random, out); break;
@@ -94,18 +96,86 @@ void Device::Handle(const Request& r, std::mt19937& random, Outcome& out)
     }
 }
 
-void Device::Answer(uint16_t opcode, Bytes reply, double extraDelayMs, std::mt19937& random, Outcome& out) const
+double Device::Answer(uint16_t opcode, Bytes reply, double extraDelayMs, std::mt19937& random, Outcome& out) const
+{
+    const Faults& f = m_Config.faults;
+    auto delay = f.opcodeDelayMs.find(CanonicalOpcode(opcode));
+    double ms = extraDelayMs + (delay != f.opcodeDelayMs.end() ? delay->second : f.delayMs);
+    if (Roll(LossOf(f, opcode), random)) {
+        out.events.push_back("lost " + OpcodeName(opcode) + " before sending");
+        return ms;
+    }
+    if (f.jitterMs > 0) ms += std::uniform_real_distribution<double>(0.0, f.jitterMs)(random);
+    auto jitter = f.opcodeJitterMs.find(CanonicalOpcode(opcode));
+    if (jitter != f.opcodeJitterMs.end() && jitter->second > 0)
+        ms += std::uniform_real_distribution<double>(0.0, jitter->second)(random);
+    int copies = f.duplicate.count(CanonicalOpcode(opcode)) ? 2 : 1;
+    for (int i = 0; i < copies; ++i) out.replies.push_back({reply, ms});
+    return ms;
+}
+
+// A reply whose time is already set (a late acknowledgement): it may still be lost or sent twice.
+void Device::Send(uint16_t opcode, const Bytes& reply, double delayMs, std::mt19937& random, Outcome& out) const
 {
     const Faults& f = m_Config.faults;
     if (Roll(LossOf(f, opcode), random)) {
         out.events.push_back("lost " + OpcodeName(opcode) + " before sending");
         return;
     }
-    auto delay = f.opcodeDelayMs.find(CanonicalOpcode(opcode));
-    double ms = extraDelayMs + (delay != f.opcodeDelayMs.end() ? delay->second : f.delayMs);
-    if (f.jitterMs > 0) ms += std::uniform_real_distribution<double>(0.0, f.jitterMs)(random);
     int copies = f.duplicate.count(CanonicalOpcode(opcode)) ? 2 : 1;
-    for (int i = 0; i < copies; ++i) out.replies.push_back({reply, ms});
+    for (int i = 0; i < copies; ++i) out.replies.push_back({reply, delayMs});
+}
+
+// The first copy of a chosen block after an erase, or the first finish after a connect.
+bool Device::LosesFirstCopy(const Request& r, Outcome& out)
+{
+    const Faults& f = m_Config.faults;
+    uint16_t opcode = OpcodeOf(r.data);
+    if (opcode == OP_FINISH && f.loseFirstFinish && m_FinishToLose) {
+        m_FinishToLose = false;
+        out.events.push_back("lost the first finish after the connect on arrival");
+        return true;
+    }
+    if (opcode != OP_WRITE_BLOCK || f.loseFirst.empty()) return false;
+    uint32_t number = Get32LittleEndian(r.data, 8);
+    if (!f.loseFirst.count(number) || !m_FirstCopyLost.insert(number).second) return false;
+    out.events.push_back(Format("lost the first copy of block %u on arrival", number));
+    return true;
+}
+
+// The second erase copy after a connect, when it is to reach the device late: Wake handles it.
+bool Device::HoldsErase(const Request& r, Outcome& out)
+{
+    int copy = ++m_ErasesSinceConnect;
+    int ms = m_Config.faults.eraseLateMs;
+    if (ms <= 0 || copy != 2) return false;
+    uint64_t token = m_NextToken++;
+    m_HeldErases[token] = HeldErase{r.data, r.source, r.sourcePort, r.unicast};
+    out.wakeups.push_back({double(ms), token});
+    out.events.push_back(Format("held the second erase copy for %d ms", ms));
+    return true;
+}
+
+void Device::Wake(uint64_t token, double nowMs, std::mt19937& random, Outcome& out)
+{
+    Refresh(nowMs);
+    auto ack = m_HeldAcks.find(token);
+    if (ack != m_HeldAcks.end()) {
+        out.events.push_back(Format("released the late acknowledgement of block %u: no further copy in %d ms",
+                                    ack->second.block, Faults::kLateAckReleaseMs));
+        m_HeldAcks.erase(ack);
+        Send(m_Config.writeAck, MakeHeader(m_Config.writeAck), 0, random, out);
+        return;
+    }
+    auto erase = m_HeldErases.find(token);
+    if (erase == m_HeldErases.end()) return;
+    HeldErase held = std::move(erase->second);
+    m_HeldErases.erase(erase);
+    if (m_Phase == Phase::Rebooting) {
+        out.events.push_back("offline (rebooting): the held erase not heard");
+        return;
+    }
+    OnErase(Request{held.data, held.source, held.sourcePort, held.unicast, nowMs}, random, out);
 }
 
 Bytes Device::InfoReply(bool unicast) const
@@ -155,6 +225,8 @@ bool Device::NamesMe(const Request& r, Outcome& out, const char* what) const
 void Device::OnConnect(const Request& r, std::mt19937& random, Outcome& out)
 {
     if (!NamesMe(r, out, "connect")) return;
+    m_ErasesSinceConnect = 0;
+    m_FinishToLose = true;
     if (m_Phase == Phase::Idle) {
         m_ErasedInSession = false;
         m_Writes = 0;
@@ -179,6 +251,9 @@ void Device::OnErase(const Request& r, std::mt19937& random, Outcome& out)
     m_Writes = 0;
     m_StrayBlocks = 0;
     m_ErasedInSession = true;
+    ++m_EraseCount;
+    m_CopiesTaken.clear();
+    m_FirstCopyLost.clear();
     m_Phase = Phase::Erasing;
     m_EraseDoneMs = r.nowMs + m_Config.faults.eraseMs;
     out.events.push_back(Format("erase word %08X, %d ms", m_EraseWord, m_Config.faults.eraseMs));
@@ -218,7 +293,27 @@ void Device::OnWriteBlock(const Request& r, std::mt19937& random, Outcome& out)
     auto data = r.data.begin() + kBlockDataOffset;
     m_Blocks[number] = Bytes(data, data + Get16(r.data, 12));
     ++m_Writes;
-    Answer(m_Config.writeAck, MakeHeader(m_Config.writeAck), 0, random, out);
+    const Faults& f = m_Config.faults;
+    uint32_t copy = ++m_CopiesTaken[number];
+    if (copy == 1 && f.lateAck.count(number)) {
+        uint64_t token = m_NextToken++;
+        m_HeldAcks[token] = HeldAck{number, m_EraseCount};
+        out.wakeups.push_back({double(Faults::kLateAckReleaseMs), token});
+        out.events.push_back(Format("held the acknowledgement of block %u, copy 1", number));
+        return;
+    }
+    double ms = Answer(m_Config.writeAck, MakeHeader(m_Config.writeAck), 0, random, out);
+    // A copy held back for this block (since the same erase) leaves after this one's acknowledgement.
+    for (auto held = m_HeldAcks.begin(); held != m_HeldAcks.end();) {
+        if (held->second.block != number || held->second.erase != m_EraseCount) {
+            ++held;
+            continue;
+        }
+        out.events.push_back(Format("released the late acknowledgement of block %u, %d ms after that of copy %u",
+                                    number, f.lateAckMs, copy));
+        Send(m_Config.writeAck, MakeHeader(m_Config.writeAck), ms + f.lateAckMs, random, out);
+        held = m_HeldAcks.erase(held);
+    }
 }
 
 FlashRecord Device::Assemble(Bytes* image) const
@@ -279,6 +374,11 @@ void Device::OnFinish(const Request& r, std::mt19937& random, Outcome& out)
         m_FirmwareAfterRebootPresent = false;  // erased and nothing written
     } else {
         record.newFirmware = !m_Config.nextFirmware.empty() ? m_Config.nextFirmware : Format("CRC %08X", record.crc32);
+        if (m_Config.faults.noFirmwareAfter) {
+            m_FirmwareAfterRebootPresent = false;
+            record.newFirmware.clear();
+            out.events.push_back("the update leaves no firmware (no-firmware-after)");
+        }
     }
     m_FirmwareAfterReboot = record.newFirmware;
     out.events.push_back(Format("finish: blocks=%u size=%u crc32=%08X missing=%u stray=%u writes=%u platform=0x%04X "

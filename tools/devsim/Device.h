@@ -9,6 +9,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,10 +52,18 @@ struct Reply {
     double delayMs = 0;
 };
 
+// Something the device holds back: Device::Wake(token) is due delayMs from now. Its replies go
+// where those of the request that led to it would have gone.
+struct Wakeup {
+    double delayMs = 0;
+    uint64_t token = 0;
+};
+
 // What handling one request led to.
 struct Outcome {
     std::vector<Reply> replies;
     std::vector<std::string> events;  // lines for the log
+    std::vector<Wakeup> wakeups;
     bool moved = false;               // the device's address changed (set IP with a new static address)
     uint32_t movedFrom = 0;
     int movedFromPrefix = 0;
@@ -69,6 +78,9 @@ public:
 
     // Requests that are not well-formed (see RequestProblem) are dropped with an event.
     void Handle(const Request& request, std::mt19937& random, Outcome& out);
+    // Handles what was held back under this token (see Outcome::wakeups), if it is still held:
+    // a held erase is handled now, a late acknowledgement that no resend released leaves now.
+    void Wake(uint64_t token, double nowMs, std::mt19937& random, Outcome& out);
 
     // The current configuration: address, serial and MAC change with the commands.
     const DeviceConfig& Config() const { return m_Config; }
@@ -87,7 +99,11 @@ public:
     Bytes InfoReply(bool unicast) const;
 
 private:
-    void Answer(uint16_t opcode, Bytes reply, double extraDelayMs, std::mt19937& random, Outcome& out) const;
+    // Returns the delay the reply got (without jitter when it was lost).
+    double Answer(uint16_t opcode, Bytes reply, double extraDelayMs, std::mt19937& random, Outcome& out) const;
+    void Send(uint16_t opcode, const Bytes& reply, double delayMs, std::mt19937& random, Outcome& out) const;
+    bool LosesFirstCopy(const Request& r, Outcome& out);
+    bool HoldsErase(const Request& r, Outcome& out);
     void OnInfoRequest(const Request& r, std::mt19937& random, Outcome& out);
     void OnConnect(const Request& r, std::mt19937& random, Outcome& out);
     void OnErase(const Request& r, std::mt19937& random, Outcome& out);
@@ -116,6 +132,27 @@ private:
     uint32_t m_StrayBlocks = 0;
     std::vector<FlashRecord> m_Flashes;
     std::vector<IdentifyRecord> m_Identifies;
+
+    // Faults that count copies: erase copies since the last connect, write copies taken since the
+    // last erase (m_EraseCount tells the erases apart).
+    int m_ErasesSinceConnect = 0;
+    bool m_FinishToLose = false;
+    uint32_t m_EraseCount = 0;
+    std::map<uint32_t, uint32_t> m_CopiesTaken;
+    std::set<uint32_t> m_FirstCopyLost;
+    struct HeldAck {
+        uint32_t block;
+        uint32_t erase;  // m_EraseCount when it was held
+    };
+    struct HeldErase {
+        Bytes data;
+        uint32_t source;
+        uint16_t sourcePort;
+        bool unicast;
+    };
+    uint64_t m_NextToken = 1;
+    std::map<uint64_t, HeldAck> m_HeldAcks;
+    std::map<uint64_t, HeldErase> m_HeldErases;
 };
 
 }  // namespace devsim

@@ -26,6 +26,23 @@ struct Faults {
     int rebootMs = 1000;                      // after a finish the device is offline this long; < 0: for good
     int wrongPlatform = -1;                   // >= 0: platform reported to a unicast info request (the check
                                               // before a transfer) instead of the device's own
+    std::map<uint16_t, int> opcodeJitterMs;   // replies of this opcode wait a random 0..ms more (besides jitterMs)
+
+    // Write acknowledgements carry no block number: these make one arrive late, after that of a
+    // later copy. Blocks are numbered as on the wire (2: the first 256 bytes).
+    // The acknowledgement of the first copy of each of these blocks taken after an erase is held
+    // back; it leaves lateAckMs after the acknowledgement of the next copy of the same block, or
+    // kLateAckReleaseMs after the first copy arrived if no further copy comes.
+    std::set<uint32_t> lateAck;
+    int lateAckMs = 30;
+    static constexpr int kLateAckReleaseMs = 7000;
+    // The first copy of each of these blocks after an erase is lost on arrival.
+    std::set<uint32_t> loseFirst;
+    bool loseFirstFinish = false;             // and the first finish after a connect
+    // > 0: the second erase copy after a connect is handled this long after it arrived (it erases
+    // again then, wiping what was written meanwhile, and is acknowledged as any erase).
+    int eraseLateMs = 0;
+    bool noFirmwareAfter = false;             // back from the reboot after an update without firmware
 };
 
 enum class MacAnswer { Ok, Failed };

@@ -94,6 +94,24 @@ bool ParseOpcodeMap(const std::string& text, std::map<uint16_t, T>& map, double 
     return true;
 }
 
+// Block numbers as on the wire (2..4097); `finish` too where finish is given.
+bool ParseBlocks(const std::string& text, std::set<uint32_t>& blocks, bool* finish)
+{
+    std::vector<std::string> items = SplitList(text);
+    if (items.empty()) return false;
+    std::set<uint32_t> parsed;
+    bool withFinish = false;
+    for (const std::string& item : items) {
+        long number;
+        if (finish && item == "finish") withFinish = true;
+        else if (ParseNumber(item, kFirstBlock, kLastBlock, number)) parsed.insert(uint32_t(number));
+        else return false;
+    }
+    blocks.insert(parsed.begin(), parsed.end());
+    if (withFinish) *finish = true;
+    return true;
+}
+
 uint32_t NextAddress(uint32_t address)
 {
     do {
@@ -111,7 +129,15 @@ bool SetFault(Faults& f, const std::string& key, const std::string& value, bool&
         if (value.find(':') != std::string::npos) return ParseOpcodeMap(value, f.opcodeDelayMs, 3600000);
         return ParseNumber(value, 0, 3600000, number) && (f.delayMs = int(number), true);
     }
-    if (key == "jitter") return ParseNumber(value, 0, 3600000, number) && (f.jitterMs = int(number), true);
+    if (key == "jitter") {
+        if (value.find(':') != std::string::npos) return ParseOpcodeMap(value, f.opcodeJitterMs, 3600000);
+        return ParseNumber(value, 0, 3600000, number) && (f.jitterMs = int(number), true);
+    }
+    if (key == "late-ack") return ParseBlocks(value, f.lateAck, nullptr);
+    if (key == "late-ack-ms") return ParseNumber(value, 0, 3600000, number) && (f.lateAckMs = int(number), true);
+    if (key == "lose-first") return ParseBlocks(value, f.loseFirst, &f.loseFirstFinish);
+    if (key == "erase-late") return ParseNumber(value, 0, 3600000, number) && (f.eraseLateMs = int(number), true);
+    if (key == "no-firmware-after") return ParseBool(value, f.noFirmwareAfter);
     if (key == "erase-ms") return ParseNumber(value, 0, 3600000, number) && (f.eraseMs = int(number), true);
     if (key == "reboot-ms") return ParseNumber(value, -1, 3600000, number) && (f.rebootMs = int(number), true);
     if (key == "wrong-platform") return ParseNumber(value, -1, 0xFFFF, number) && (f.wrongPlatform = int(number), true);
@@ -194,7 +220,7 @@ bool SetDeviceKey(DeviceConfig& c, int& count, const std::string& key, const std
 
 bool DeviceSettings::IsFlag(const std::string& key)
 {
-    return key == "no-firmware" || key == "no-finish-ack";
+    return key == "no-firmware" || key == "no-finish-ack" || key == "no-firmware-after";
 }
 
 bool DeviceSettings::IsKey(const std::string& key)

@@ -10,8 +10,9 @@
 //
 // Keys: name, firmware, no-firmware, firmware-prefix, next-firmware, serial, platform, mac,
 // address, prefix, static-address, static-mask, gateway, interface, screen, erase-ack, write-ack,
-// mac-answer, count; faults: loss, delay, jitter, duplicate, silent, erase-ms, reboot-ms,
-// wrong-platform, no-finish-ack. See the README for their values.
+// mac-answer, count; faults: loss, delay, jitter (ms, or opcode:ms,...), duplicate, silent,
+// erase-ms, reboot-ms, wrong-platform, no-finish-ack, late-ack (block,...), late-ack-ms,
+// lose-first (block,...|finish), erase-late (ms), no-firmware-after. See the README for their values.
 #pragma once
 
 #include "devsim/DeviceConfig.h"

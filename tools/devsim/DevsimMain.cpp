@@ -45,8 +45,17 @@ const char kUsage[] =
     "  --screen WxH --erase-ack 0x0141|0x0142 --write-ack 0x0251|0x0252 --mac-answer ok|failed\n"
     "Faults:\n"
     "  --loss OPCODE:P[,...]   (all:P for every opcode)   --delay MS | OPCODE:MS[,...]\n"
-    "  --jitter MS   --duplicate OPCODE[,...]|acks   --silent PHASE[,...]|reboot\n"
-    "  --erase-ms MS   --reboot-ms MS (-1: never back)   --wrong-platform N   --no-finish-ack\n";
+    "  --jitter MS | OPCODE:MS[,...]   (a random 0..MS more per reply, or per reply of that opcode)\n"
+    "  --duplicate OPCODE[,...]|acks   --silent PHASE[,...]|reboot\n"
+    "  --erase-ms MS   --reboot-ms MS (-1: never back)   --wrong-platform N   --no-finish-ack\n"
+    "  --late-ack BLOCK[,...]   the acknowledgement of the first copy of these blocks (2: the first\n"
+    "                         256 bytes) after an erase is held; it leaves --late-ack-ms MS (default\n"
+    "                         30) after that of the next copy of the block, or 7000 ms after it\n"
+    "                         arrived if none comes\n"
+    "  --lose-first BLOCK[,...][,finish]   the first copy of these blocks after an erase (and of\n"
+    "                         the finish after a connect) is lost on arrival\n"
+    "  --erase-late MS        the second erase copy after a connect is handled MS after it arrived\n"
+    "  --no-firmware-after    back from the reboot after an update without firmware\n";
 
 struct CommandLine {
     devsim::DeviceSettings settings;

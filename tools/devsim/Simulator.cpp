@@ -109,6 +109,7 @@ void KeepSecondariesOn(const std::string& interfaceName)
 
 }  // namespace
 
+// A reply to send, or (wake) a device to wake for what it held back; its replies go to `to`.
 struct Simulator::Scheduled {
     double dueMs;
     uint64_t sequence;
@@ -116,6 +117,9 @@ struct Simulator::Scheduled {
     uint32_t to;
     uint16_t port;
     Bytes data;
+    bool wake = false;
+    size_t device = 0;
+    uint64_t token = 0;
     bool operator>(const Scheduled& other) const
     {
         return dueMs != other.dueMs ? dueMs > other.dueMs : sequence > other.sequence;
@@ -373,11 +377,29 @@ void Simulator::Deliver(size_t index, const Bytes& data, uint32_t source, uint16
     double now = NowMs();
     Outcome out;
     device.Handle(Request{data, source, sourcePort, unicast, now}, s.random, out);
-    for (const std::string& text : out.events) Event(from, text);
     uint16_t replyPort = s.options.strict ? s.options.port : sourcePort;
-    for (Reply& reply : out.replies)
-        s.queue.push(Scheduled{now + reply.delayMs, s.sequence++, from, source, replyPort, std::move(reply.data)});
+    Schedule(index, from, now, out, source, replyPort);
     if (out.moved) ApplyMove(index, out.movedFrom, fromPrefix);
+}
+
+void Simulator::Schedule(size_t index, uint32_t from, double nowMs, Outcome& out, uint32_t to, uint16_t port)
+{
+    Shared& s = *m_Shared;
+    for (const std::string& text : out.events) Event(from, text);
+    for (Reply& reply : out.replies)
+        s.queue.push(Scheduled{nowMs + reply.delayMs, s.sequence++, from, to, port, std::move(reply.data)});
+    for (const Wakeup& wakeup : out.wakeups)
+        s.queue.push(Scheduled{nowMs + wakeup.delayMs, s.sequence++, from, to, port, Bytes(), true, index, wakeup.token});
+}
+
+void Simulator::Wake(const Scheduled& item)
+{
+    Shared& s = *m_Shared;
+    Device& device = s.devices[item.device];
+    double now = NowMs();
+    Outcome out;
+    device.Wake(item.token, now, s.random, out);
+    Schedule(item.device, device.Config().address, now, out, item.to, item.port);
 }
 
 void Simulator::ApplyMove(size_t index, uint32_t from, int fromPrefix)
@@ -405,6 +427,10 @@ void Simulator::SendDue()
     while (!s.queue.empty() && s.queue.top().dueMs <= NowMs()) {
         Scheduled item = std::move(const_cast<Scheduled&>(s.queue.top()));
         s.queue.pop();
+        if (item.wake) {
+            Wake(item);  // what it answers now is due at once: this loop sends it
+            continue;
+        }
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(item.port);

@@ -99,7 +99,11 @@ private:
     void OnDatagram(const Bytes& data, uint32_t source, uint16_t sourcePort, uint32_t destination, int ifindex);
     void Deliver(size_t index, const Bytes& data, uint32_t source, uint16_t sourcePort, bool unicast);
     void ApplyMove(size_t index, uint32_t from, int fromPrefix);
-    void SendDue();  // with the lock held
+    // Logs the outcome's events and queues its replies (to `to`) and its wakeups.
+    void Schedule(size_t index, uint32_t from, double nowMs, Outcome& out, uint32_t to, uint16_t port);
+    void Wake(const Scheduled& item);
+    // Sends the replies that are due and wakes the devices whose held requests are; with the lock held.
+    void SendDue();
     void Append(LogEntry entry);
     void Event(uint32_t device, const std::string& text);
     std::vector<size_t> Targets(uint32_t destination, int ifindex) const;
