@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -118,6 +120,82 @@ TEST(DeviceSettings, MistakesAreReportedWithTheirLine)
         std::string error;
         EXPECT_TRUE(Read(c.text, &error).empty()) << c.text;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " gave: " << error;
+    }
+}
+
+TEST(DeviceSettings, HeldAndLostCopiesJitterPerOpcodeAndNoFirmwareAfter)
+{
+    using devsim::Faults;
+    using Blocks = std::set<uint32_t>;
+    const struct {
+        const char* settings;
+        std::function<void(const Faults&)> check;
+    } good[] = {
+        {"late-ack = 2, 4097", [](const Faults& f) {
+             EXPECT_EQ(f.lateAck, (Blocks{2, 4097}));
+             EXPECT_EQ(f.lateAckMs, 30);
+         }},
+        {"late-ack = 3\nlate-ack = 0x10\nlate-ack-ms = 250", [](const Faults& f) {
+             EXPECT_EQ(f.lateAck, (Blocks{3, 16}));
+             EXPECT_EQ(f.lateAckMs, 250);
+         }},
+        {"lose-first = 5, finish", [](const Faults& f) {
+             EXPECT_EQ(f.loseFirst, Blocks{5});
+             EXPECT_TRUE(f.loseFirstFinish);
+         }},
+        {"lose-first = finish", [](const Faults& f) {
+             EXPECT_TRUE(f.loseFirst.empty());
+             EXPECT_TRUE(f.loseFirstFinish);
+         }},
+        {"lose-first = 7", [](const Faults& f) { EXPECT_FALSE(f.loseFirstFinish); }},
+        {"erase-late = 800", [](const Faults& f) { EXPECT_EQ(f.eraseLateMs, 800); }},
+        {"jitter = 0x0251:2600, connect-ack:5", [](const Faults& f) {
+             EXPECT_EQ(f.opcodeJitterMs, (std::map<uint16_t, int>{{0x0251, 2600}, {0x0021, 5}}));
+             EXPECT_EQ(f.jitterMs, 0);
+         }},
+        // Both forms together; 0x0252 counts as the write acknowledgement.
+        {"jitter = 40\njitter = 0x0252:100", [](const Faults& f) {
+             EXPECT_EQ(f.jitterMs, 40);
+             EXPECT_EQ(f.opcodeJitterMs, (std::map<uint16_t, int>{{0x0251, 100}}));
+         }},
+        {"no-firmware-after = yes", [](const Faults& f) { EXPECT_TRUE(f.noFirmwareAfter); }},
+    };
+    for (const auto& c : good) {
+        SCOPED_TRACE(c.settings);
+        std::string error;
+        std::vector<DeviceConfig> d = Read(std::string("[device]\naddress = 10.77.0.10\n") + c.settings, &error);
+        ASSERT_EQ(d.size(), 1u) << error;
+        c.check(d[0].faults);
+    }
+    // On the command line it is a flag, as --no-firmware is.
+    EXPECT_TRUE(DeviceSettings::IsFlag("no-firmware-after"));
+
+    const struct {
+        const char* settings;
+        const char* key;
+    } bad[] = {
+        {"late-ack = 1", "late-ack"},          // block numbers start at 2
+        {"late-ack = 4098", "late-ack"},       // and end with 1 MiB
+        {"late-ack =", "late-ack"},
+        {"late-ack = 3, three", "late-ack"},
+        {"late-ack = finish", "late-ack"},
+        {"late-ack-ms = -1", "late-ack-ms"},
+        {"lose-first = 0", "lose-first"},
+        {"lose-first = start", "lose-first"},
+        {"erase-late = -5", "erase-late"},
+        {"erase-late = soon", "erase-late"},
+        {"jitter = 0x0251:-1", "jitter"},
+        {"jitter = 0x0251:", "jitter"},
+        {"jitter = lunch:100", "jitter"},
+        {"jitter = 0x0251:2600, 40", "jitter"},
+        {"jitter = 0x0251:3600001", "jitter"},
+        {"no-firmware-after = maybe", "no-firmware-after"},
+    };
+    for (const auto& c : bad) {
+        std::string error;
+        EXPECT_TRUE(Read(c.settings, &error).empty()) << c.settings;
+        EXPECT_NE(error.find(std::string("demo.conf:1: bad value for ") + c.key), std::string::npos)
+            << c.settings << " gave: " << error;
     }
 }
 

@@ -1,5 +1,6 @@
 // A whole firmware transfer driven by a scripted client, the order a device
-// insists on, and the faults the simulator injects on demand.
+// insists on, and the faults the simulator injects on demand (a held request
+// is handled at its time even when nothing else arrives).
 #include "DevsimLab.h"
 
 #include "devsim/Crc32.h"
@@ -205,6 +206,35 @@ TEST_F(DevsimLab, SlowEraseDelayAndLossProbability)
     for (int i = 0; i < 100; ++i) answered += c.Ask(Request(OP_INFO_REQUEST, 8), "10.77.0.12", 30).data.empty() ? 0 : 1;
     EXPECT_GT(answered, 25);
     EXPECT_LT(answered, 75);
+}
+
+TEST_F(DevsimLab, HeldEraseIsHandledAtItsTimeWithoutFurtherTraffic)
+{
+    DeviceConfig device = Device("10.77.0.10");
+    device.faults.eraseLateMs = 400;
+    ASSERT_NO_FATAL_FAILURE(Start({device}));
+    HostClient& c = *m_Client;
+    const std::string at = "10.77.0.10";
+    const Bytes image = Image(256, 1);
+    EXPECT_EQ(Hex(c.Ask(Addressed(OP_CONNECT, at), at)), Ack(OP_CONNECT_ACK));
+    EXPECT_EQ(Hex(c.Ask(Request(OP_ERASE, 12), at)), Ack(OP_ERASE_ACK));
+    // A repeated erase that reaches the device late: a write gets in before it.
+    c.Send(Request(OP_ERASE, 12), at);
+    EXPECT_EQ(Hex(c.Ask(WriteBlock(2, image, 0), at, 300)), Ack(OP_WRITE_ACK));
+    EXPECT_EQ(m_Simulator->StoredImage(0), image);
+
+    // Nothing more is sent: the held copy is handled at its time, wipes the block and is acknowledged.
+    EXPECT_EQ(Hex(c.Receive(3000)), Ack(OP_ERASE_ACK));
+    EXPECT_TRUE(m_Simulator->StoredImage(0).empty());
+    std::vector<LogEntry> erases = m_Simulator->Received(OP_ERASE);
+    std::vector<LogEntry> acks = m_Simulator->Sent(OP_ERASE_ACK);
+    ASSERT_EQ(erases.size(), 2u);
+    ASSERT_EQ(acks.size(), 2u);
+    EXPECT_GE(acks[1].timeMs - erases[1].timeMs, 400);
+    std::vector<std::string> events = m_Simulator->Events();
+    auto held = std::find(events.begin(), events.end(), at + " held the second erase copy for 400 ms");
+    ASSERT_NE(held, events.end());
+    EXPECT_EQ(std::count_if(held, events.end(), [](const std::string& e) { return e.find(" erase word ") != std::string::npos; }), 1);
 }
 
 }  // namespace
