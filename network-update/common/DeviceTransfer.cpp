@@ -7,6 +7,8 @@
 
 #include <wx/intl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -19,11 +21,6 @@ constexpr int32_t CONNECT_RETRIES = 30;
 constexpr int32_t PAUSE_AFTER_CONNECT = 50;
 constexpr int32_t ERASE_RETRIES = 20;
 constexpr int32_t ERASE_WAIT = 100;
-constexpr int32_t FIRST_BLOCK_WAIT = 100;
-constexpr int32_t FIRST_BLOCK_RETRIES = 20;
-constexpr int32_t BLOCK_WAIT = 20;
-constexpr int32_t BLOCK_RETRIES = 5;
-constexpr int32_t BLOCK_RETRY_WAIT = 10;
 // A lost finish acknowledgement must not leave the transfer waiting for
 // good: the finish is repeated like a block. A device need not acknowledge a
 // finish repeated after its reboot, so when the repetitions run out the
@@ -35,6 +32,12 @@ constexpr int32_t FINISH_RETRIES = 5;
 // much time has passed.
 constexpr int32_t SETTINGS_QUIET_TIME = 1000;  // milliseconds
 constexpr int32_t TICK_MS = 100;
+// The first block after the erase is given up after its first wait and its
+// resends.
+constexpr double FIRST_BLOCK_GIVE_UP_MS =
+    bxDeviceTransfer::FIRST_BLOCK_WAIT_MS + bxDeviceTransfer::FIRST_BLOCK_RESENDS * bxDeviceTransfer::FIRST_BLOCK_RESEND_MS;
+
+bool IsKnownMac(const wxString& mac) { return !mac.empty() && mac != "00:00:00:00:00:00"; }
 
 }  // namespace
 
@@ -60,6 +63,14 @@ void bxDeviceTransfer::Tick()
 {
     if (m_Ended)
         return;
+    ++m_Ticks;
+    m_InTick = true;
+    struct LeaveTick {
+        bool& inTick;
+        ~LeaveTick() { inTick = false; }
+    } leave{m_InTick};
+    if (m_State == ST_WRITING)
+        return TickWriting();
     if (m_Countdown > 0) {
         --m_Countdown;
         return;
@@ -73,8 +84,6 @@ void bxDeviceTransfer::Tick()
         return StartErase();
     case ST_ERASING:
         return RetryErase();
-    case ST_WRITING:
-        return RetryWrite();
     case ST_FINISHED:
         return StartWaitingForSettings();
     case ST_WAITING_FOR_SETTINGS:
@@ -124,10 +133,20 @@ void bxDeviceTransfer::OnInfoReply(const bxReceivedDatagram& reply)
         return;
     if (m_State == ST_CHECK_PLATFORM)
         return CheckPlatform(reply);
-    if (m_State == ST_WAITING_FOR_SETTINGS) {
-        m_FirmwareAfter = bxInfoReply::Parse(reply).FirmwareText();
+    if (m_State == ST_WAITING_FOR_SETTINGS && IsFromDevice(reply)) {
+        const bxInfoReply info = bxInfoReply::Parse(reply);
+        m_FirmwareAfter = info.FirmwareText();
+        if (!info.HasFirmware())
+            return End(bxUpdateOutcome::Failed, _("the device reports no firmware after the update"));
         End(m_FinishUnconfirmed ? bxUpdateOutcome::Unconfirmed : bxUpdateOutcome::Updated);
     }
+}
+
+bool bxDeviceTransfer::IsFromDevice(const bxReceivedDatagram& reply) const
+{
+    if (IsKnownMac(m_MacText))
+        return bxInfoReply::Parse(reply).MacText() == m_MacText;
+    return reply.GetSource() == m_Address;
 }
 
 void bxDeviceTransfer::CheckPlatform(const bxReceivedDatagram& reply)
@@ -180,40 +199,126 @@ void bxDeviceTransfer::RetryErase()
 
 void bxDeviceTransfer::OnEraseAck()
 {
-    if (m_Ended || m_State != ST_ERASING)
+    if (m_Ended)
         return;
-    m_WriteOffset = 0;
-    m_State = ST_WRITING;
-    SendBlock();
-    m_Retries = FIRST_BLOCK_RETRIES;
-    m_Countdown = FIRST_BLOCK_WAIT;
+    // An erase copy that reaches the device after the first blocks wipes
+    // them: its acknowledgement during the write starts the write again.
+    if (m_State == ST_ERASING || m_State == ST_WRITING || m_State == ST_DISCONNECTING)
+        BeginWriting();
 }
 
-void bxDeviceTransfer::RetryWrite()
+void bxDeviceTransfer::BeginWriting()
 {
-    if (m_Retries <= 0)
+    m_State = ST_WRITING;
+    m_Countdown = 0;
+    m_WriteOffset = 0;
+    m_FirstBlock = true;
+    m_AwaitingLateAcks = false;
+    StartBlock();
+}
+
+void bxDeviceTransfer::StartBlock()
+{
+    m_Ledger.BeginRound();
+    m_BlockCopies = 0;
+    m_BlockFirstSentMs = m_Host.SteadyMilliseconds();
+    m_BlockFirstTick = SendTick();
+    m_FirstWaitMs = m_FirstBlock ? FIRST_BLOCK_WAIT_MS : m_Timer.Timeout();
+    m_WaitMs = m_FirstWaitMs;
+    SendBlockCopy();
+}
+
+void bxDeviceTransfer::SendBlockCopy()
+{
+    const uint8_t* image = m_Host.GetImage();
+    if (!image)
+        return;
+    uint8_t block[bxProtocol::WRITE_BLOCK_SIZE];
+    bxProtocol::FillWriteBlock(block, image, m_Host.GetImageSize(), m_WriteOffset);
+    m_Ledger.CopySent(LateLimit());
+    ++m_BlockCopies;
+    ++m_CopiesSent;
+    m_ResendDueMs = m_Host.SteadyMilliseconds() + m_WaitMs;
+    m_Host.SendTo(block, sizeof block, m_HostText);
+}
+
+int64_t bxDeviceTransfer::TicksFor(double milliseconds)
+{
+    return int64_t(std::ceil(milliseconds / bxRetransmissionTimer::TICK_MS));
+}
+
+int64_t bxDeviceTransfer::LateLimit() const
+{
+    const double giveUpMs = m_FirstBlock ? FIRST_BLOCK_GIVE_UP_MS : bxRetransmissionTimer::GIVE_UP_MS;
+    const int64_t giveUp = m_BlockFirstTick + TicksFor(giveUpMs);
+    if (!m_Timer.IsKnown())
+        return giveUp;
+    const int64_t firstWaitOver = m_BlockFirstTick + TicksFor(m_FirstWaitMs);
+    return std::min(giveUp, std::max(SendTick(), firstWaitOver) + TicksFor(m_Timer.LateSpread()));
+}
+
+void bxDeviceTransfer::TickWriting()
+{
+    if (m_AwaitingLateAcks) {
+        if (!m_Ledger.AwaitsLate(m_Ticks)) {
+            m_AwaitingLateAcks = false;
+            StartBlock();
+        }
+        return;
+    }
+    const double now = m_Host.SteadyMilliseconds();
+    const double giveUpMs = m_FirstBlock ? FIRST_BLOCK_GIVE_UP_MS : bxRetransmissionTimer::GIVE_UP_MS;
+    if (now - m_BlockFirstSentMs >= giveUpMs)
         return End(bxUpdateOutcome::Failed, _("unable to write to the device"));
-    --m_Retries;
-    SendBlock();
-    m_Countdown = BLOCK_RETRY_WAIT;
+    if (now < m_ResendDueMs)
+        return;
+    m_WaitMs = m_FirstBlock ? FIRST_BLOCK_RESEND_MS : 2 * m_WaitMs;
+    SendBlockCopy();
 }
 
 void bxDeviceTransfer::OnWriteAck()
 {
     if (m_Ended || m_State != ST_WRITING)
         return;
-    // Acknowledgements carry no block number: each one moves on by a block.
-    m_WriteOffset += bxProtocol::WRITE_BLOCK_DATA_SIZE;
-    if (m_WriteOffset < m_Host.GetImageSize()) {
-        SendBlock();
-        m_Retries = BLOCK_RETRIES;
-        m_Countdown = BLOCK_WAIT;
+    switch (m_Ledger.Acknowledged(m_Ticks)) {
+    case bxAckLedger::Verdict::Written:
+        return BlockWritten();
+    case bxAckLedger::Verdict::Ambiguous:
+        if (m_AwaitingLateAcks) {
+            // A late acknowledgement came in: the next block may start.
+            if (!m_Ledger.AwaitsLate(m_Ticks)) {
+                m_AwaitingLateAcks = false;
+                StartBlock();
+            }
+            return;
+        }
+        // Perhaps a late one of an earlier copy: the block once more.
+        return SendBlockCopy();
+    case bxAckLedger::Verdict::Unexplained:
         return;
     }
-    m_State = ST_DISCONNECTING;
-    SendFinish();
-    m_Retries = FINISH_RETRIES;
-    m_Countdown = FINISH_WAIT;
+}
+
+void bxDeviceTransfer::BlockWritten()
+{
+    // Karn's rule: only a block sent once gives a round trip. The first
+    // block's may include the end of the erase.
+    if (m_BlockCopies == 1 && !m_FirstBlock)
+        m_Timer.AddRoundTrip(m_Host.SteadyMilliseconds() - m_BlockFirstSentMs);
+    m_FirstBlock = false;
+    m_WriteOffset += bxProtocol::WRITE_BLOCK_DATA_SIZE;
+    if (m_WriteOffset >= m_Host.GetImageSize()) {
+        m_State = ST_DISCONNECTING;
+        SendFinish();
+        m_Retries = FINISH_RETRIES;
+        m_Countdown = FINISH_WAIT;
+        return;
+    }
+    if (m_Ledger.AwaitsLate(m_Ticks)) {
+        m_AwaitingLateAcks = true;
+        return;
+    }
+    StartBlock();
 }
 
 void bxDeviceTransfer::RetryFinish()
@@ -256,16 +361,6 @@ void bxDeviceTransfer::WaitForSettings()
 void bxDeviceTransfer::Send(const bxProtocol::Datagram& datagram)
 {
     m_Host.SendTo(datagram.data(), datagram.size(), m_HostText);
-}
-
-void bxDeviceTransfer::SendBlock()
-{
-    const uint8_t* image = m_Host.GetImage();
-    if (!image)
-        return;
-    uint8_t block[bxProtocol::WRITE_BLOCK_SIZE];
-    bxProtocol::FillWriteBlock(block, image, m_Host.GetImageSize(), m_WriteOffset);
-    m_Host.SendTo(block, sizeof block, m_HostText);
 }
 
 void bxDeviceTransfer::SendFinish() { Send(bxProtocol::MakeAddressed(bxProtocol::OP_FINISH, m_Address)); }

@@ -26,9 +26,11 @@ wxString bxInfoReply::NameText() const { return bxTextFrom8Bit(name); }
 
 const char* const bxInfoReply::NO_FIRMWARE = wxTRANSLATE("No firmware");
 
+bool bxInfoReply::HasFirmware() const { return firmware.empty() || static_cast<unsigned char>(firmware[0]) != 0xFF; }
+
 wxString bxInfoReply::FirmwareText() const
 {
-    if (!firmware.empty() && static_cast<unsigned char>(firmware[0]) == 0xFF)
+    if (!HasFirmware())
         return wxGetTranslation(NO_FIRMWARE);
     if (firmware.size() >= 2 && static_cast<unsigned char>(firmware[0]) == 0x55 &&
         static_cast<unsigned char>(firmware[1]) == 0xAA)

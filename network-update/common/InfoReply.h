@@ -38,6 +38,8 @@ struct bxInfoReply {
     static bxInfoReply Parse(const bxReceivedDatagram& datagram);
 
     wxString NameText() const;
+    // False when the firmware field begins with 0xFF: the device runs no firmware.
+    bool HasFirmware() const;
     // "No firmware" when the field begins with 0xFF; otherwise the version
     // text, without the bytes 0x55 0xAA that may precede it.
     wxString FirmwareText() const;

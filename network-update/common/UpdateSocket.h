@@ -245,6 +245,10 @@ protected:
     virtual void HandleWriteAck(const bxReceivedDatagram& datagram);
     virtual void SaveScreenshot(const bxReceivedDatagram& datagram);
 
+    // bxDeviceTransfer::Host: a clock that only moves forward (tests give
+    // the endpoint one that moves with their ticks).
+    double SteadyMilliseconds() const override;
+
 private:
     void OnSocketEvent(wxSocketEvent& event);
     void OnTimer(wxTimerEvent& event);
@@ -295,9 +299,9 @@ private:
     void FinishRun();
     // The transfer a reply from this address belongs to, or null.
     Slot* SlotFor(uint32_t address);
-    // The transfer an info reply belongs to: by address, or the one that
-    // awaits its device's report (alone, any reply; among several, the one
-    // whose MAC address the reply carries).
+    // The transfer an info reply belongs to: by address while it checks the
+    // platform, or the one awaiting the report of the device that sent it
+    // (by MAC address, see bxDeviceTransfer::IsFromDevice).
     Slot* SlotForInfoReply(const bxReceivedDatagram& reply);
     // Tells the listener what a tick or a datagram changed.
     struct Snapshot;
@@ -320,6 +324,7 @@ private:
     // ApplyInfoReply that takes only the firmware text, as for a device that
     // comes back from its update.
     void ApplyReportedFirmware(uint32_t source, const bxInfoReply& reply);
+    void ShowReportedFirmware(bxUpdateDevice& device, const bxInfoReply& reply);
     void ApplyInfoReply(uint32_t source, const bxInfoReply& reply, bool firmwareOnly);
     // True for a reply with another MAC address than the listed device's
     // when that device answered in the same scan: a second device answers
@@ -406,7 +411,7 @@ private:
         bool tried = false;
         bool ended = false;
         bxUpdateResult result;
-        int64_t startedMs = 0;  // wall-clock milliseconds
+        double startedMs = 0;  // SteadyMilliseconds()
         uint32_t blocksAcknowledged = 0;
     };
     // A place for one transfer; its countdown delays the next device's start.

@@ -104,6 +104,12 @@ void bxUpdateSocket::ApplyReportedFirmware(uint32_t source, const bxInfoReply& r
     ApplyInfoReply(source, reply, true);
 }
 
+void bxUpdateSocket::ShowReportedFirmware(bxUpdateDevice& device, const bxInfoReply& reply)
+{
+    device.SetFirmware(reply.FirmwareText());
+    device.SendEvent(bxEVT_PROPERTY_CHANGED, nullptr, -1, wxString());
+}
+
 void bxUpdateSocket::ApplyInfoReply(uint32_t source, const bxInfoReply& reply, bool firmwareOnly)
 {
     bxPool* pool = GetPool();

@@ -10,15 +10,13 @@
 #include "Object/Pool.h"
 
 #include <wx/intl.h>
-#include <wx/time.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
 constexpr int MAX_PARALLEL_TRANSFERS = 64;
-
-int64_t NowMs() { return wxGetLocalTimeMillis().GetValue(); }
 
 }  // namespace
 
@@ -119,6 +117,12 @@ wxString bxUpdateSocket::GetStatusText() const
 
 bool bxUpdateSocket::SendTo(const void* data, size_t length, const wxString& host) { return Send(data, length, host); }
 
+double bxUpdateSocket::SteadyMilliseconds() const
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
 // --- The run ---
 
 void bxUpdateSocket::BeginRun()
@@ -172,7 +176,7 @@ void bxUpdateSocket::StartNextDevice(Slot& slot)
     // The device as it is now: its texts may have changed since the run began.
     entry.result.name = device->GetName();
     entry.result.firmwareBefore = device->GetFirmware();
-    entry.startedMs = NowMs();
+    entry.startedMs = SteadyMilliseconds();
     if (m_Listener)
         m_Listener->OnDeviceStarted(entry.result);
     // Two devices answer from this address: blocks could go to either.
@@ -242,12 +246,16 @@ void bxUpdateSocket::FinishTransfer(Slot& slot, const bxReceivedDatagram* reply)
     slot.countdown = transfer->GetCountdown();
     RunEntry& record = m_Run[size_t(entry)];
     record.blocksAcknowledged = transfer->GetBlocksAcknowledged();
+    bxUpdateDevice* device = transfer->GetDevice();
     if (reply) {
-        // A device coming back from an update only shows its new firmware.
-        ApplyReportedFirmware(reply->GetSource(), bxInfoReply::Parse(*reply));
+        // A device coming back from an update only shows its new firmware,
+        // also when it came back on another address.
+        if (device)
+            ShowReportedFirmware(*device, bxInfoReply::Parse(*reply));
+        else
+            ApplyReportedFirmware(reply->GetSource(), bxInfoReply::Parse(*reply));
         record.result.firmwareAfter = transfer->GetFirmwareAfter();
     }
-    bxUpdateDevice* device = transfer->GetDevice();
     const bxUpdateOutcome outcome = transfer->GetOutcome();
     if (outcome == bxUpdateOutcome::Unconfirmed)
         m_UnconfirmedDevices.push_back(wxString::Format(
@@ -263,7 +271,7 @@ void bxUpdateSocket::EndDevice(int entry, bxUpdateOutcome outcome, const wxStrin
     record.result.outcome = outcome;
     if (outcome != bxUpdateOutcome::Updated && outcome != bxUpdateOutcome::Unconfirmed)
         record.result.message = message;
-    record.result.seconds = double(NowMs() - record.startedMs) / 1000.0;
+    record.result.seconds = (SteadyMilliseconds() - record.startedMs) / 1000.0;
     if (m_Listener)
         m_Listener->OnDeviceEnded(record.result);
 
@@ -363,7 +371,7 @@ void bxUpdateSocket::AbortUpdate()
             m_Run[size_t(entry)].ended = true;
             m_Run[size_t(entry)].result.outcome = bxUpdateOutcome::Interrupted;
             m_Run[size_t(entry)].result.message = _("the update was interrupted");
-            m_Run[size_t(entry)].result.seconds = double(NowMs() - m_Run[size_t(entry)].startedMs) / 1000.0;
+            m_Run[size_t(entry)].result.seconds = (SteadyMilliseconds() - m_Run[size_t(entry)].startedMs) / 1000.0;
             if (m_Listener)
                 m_Listener->OnDeviceEnded(m_Run[size_t(entry)].result);
         }
@@ -383,16 +391,12 @@ bxUpdateSocket::Slot* bxUpdateSocket::SlotFor(uint32_t address)
 bxUpdateSocket::Slot* bxUpdateSocket::SlotForInfoReply(const bxReceivedDatagram& reply)
 {
     Slot* byAddress = SlotFor(reply.GetSource());
-    if (byAddress && (byAddress->transfer->GetState() == ST_CHECK_PLATFORM || byAddress->transfer->IsAwaitingReport()))
+    if (byAddress && byAddress->transfer->GetState() == ST_CHECK_PLATFORM)
         return byAddress;
-    // A device may come back from its update on another address.
-    if (IsOneAtATime()) {
-        Slot& only = m_Slots[0];
-        return only.transfer && only.transfer->IsAwaitingReport() ? &only : nullptr;
-    }
-    const wxString mac = bxInfoReply::Parse(reply).MacText();
+    // A device may come back from its update on another address; another
+    // device's reply never ends the wait.
     for (Slot& slot : m_Slots)
-        if (slot.transfer && slot.transfer->IsAwaitingReport() && slot.transfer->GetMacText() == mac)
+        if (slot.transfer && slot.transfer->IsAwaitingReport() && slot.transfer->IsFromDevice(reply))
             return &slot;
     return nullptr;
 }

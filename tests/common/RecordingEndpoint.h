@@ -55,6 +55,9 @@ public:
         return found;
     }
 
+    // The endpoint's clock moves with the test's ticks, 100 ms each.
+    double SteadyMilliseconds() const override { return ticks * 100.0; }
+
     using bxUpdateSocket::SetInterfaces;
     using bxUpdateSocket::SetState;
 

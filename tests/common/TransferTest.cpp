@@ -161,18 +161,19 @@ TEST_F(TransferTest, FirstBlockWaitsLongerThanTheOthers)
     EXPECT_EQ(TicksOf(endpoint.SentWith(OP_WRITE_BLOCK)), Concat({erased}, Series(erased + 101, 20, 11)));
 }
 
-TEST_F(TransferTest, LaterBlocksWait2100MsThenRepeatFiveTimes)
+TEST_F(TransferTest, LaterBlocksWaitTheTimeOutDoubledAfterEachResendAndGiveUpAfter7600Ms)
 {
     AddDevice(DEVICE);
     const int erased = ReachWriting();
     endpoint.Ticks(5);
-    AckBlocks(1);
-    endpoint.Ticks(20 + 11 * 5);
+    AckBlocks(1);  // the first block gives no round trip: the link is not measured yet
+    endpoint.Ticks(75);
     EXPECT_EQ(endpoint.GetState(), ST_WRITING);
     endpoint.Ticks(1);
     EXPECT_EQ(Messages(), std::vector<wxString>{"unable to write to the device"});
+    // 2.1 s, then 4.2 s; 8.4 s more would be past the 7.6 s.
     const int acked = erased + 5;
-    EXPECT_EQ(TicksOf(endpoint.SentWith(OP_WRITE_BLOCK)), Concat({erased, acked}, Series(acked + 21, 5, 11)));
+    EXPECT_EQ(TicksOf(endpoint.SentWith(OP_WRITE_BLOCK)), (std::vector<int>{erased, acked, acked + 21, acked + 63}));
 }
 
 TEST_F(TransferTest, BlocksCarryTheImageInOrderWithTheirNumbers)
@@ -220,17 +221,81 @@ TEST_F(TransferTest, AnImageOfWholeBlocksEndsWithItsLastBlock)
     EXPECT_EQ(endpoint.SentWith(OP_WRITE_BLOCK).size(), 2u);
 }
 
-TEST_F(TransferTest, EachAcknowledgementMovesOnOneBlock)
+// Write acknowledgements carry no block number: an acknowledgement that may
+// be a late one of an earlier copy must never count for the next block.
+TEST_F(TransferTest, NextBlockWaitsUntilAnEarlierCopysAcknowledgementCanNoLongerCome)
+{
+    AddDevice(DEVICE);
+    const int erased = ReachWriting();
+    endpoint.Ticks(101);  // the first block's wait has run out: sent again
+    ASSERT_EQ(endpoint.SentWith(OP_WRITE_BLOCK).size(), 2u);
+    AckBlocks(1);  // for either copy
+    EXPECT_EQ(endpoint.GetStatusText(), "Writing 25%");
+    // The other copy's may still come, and would be taken for the next
+    // block's: the next block is not sent yet.
+    endpoint.Ticks(100);
+    EXPECT_EQ(endpoint.SentWith(OP_WRITE_BLOCK).size(), 2u);
+    AckBlocks(1);  // there it is
+    const std::vector<SentDatagram> blocks = endpoint.SentWith(OP_WRITE_BLOCK);
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[2].bytes[8], 3);
+    EXPECT_EQ(blocks[2].tick, erased + 201);
+    EXPECT_EQ(endpoint.GetStatusText(), "Writing 25%");
+
+}
+
+TEST_F(TransferTest, WhileTheLinkIsUnknownALostAcknowledgementHoldsTheNextBlockUntilTheGiveUpTime)
+{
+    AddDevice(DEVICE);
+    const int erased = ReachWriting();
+    endpoint.Ticks(101);
+    AckBlocks(1);
+    // A late acknowledgement of the first block may come until 32.1 s after
+    // its first copy.
+    endpoint.Ticks(220);
+    EXPECT_EQ(endpoint.SentWith(OP_WRITE_BLOCK).size(), 2u);
+    endpoint.Ticks(1);
+    ASSERT_EQ(endpoint.SentWith(OP_WRITE_BLOCK).size(), 3u);
+    EXPECT_EQ(endpoint.SentWith(OP_WRITE_BLOCK)[2].tick, erased + 322);
+}
+
+TEST_F(TransferTest, OnceTheLinkIsKnownALostBlockCostsItsTimeOutAndATick)
+{
+    image = MakeImage(3000);
+    AddDevice(DEVICE);
+    ReachWriting();
+    AckBlocks(9);  // the first block and eight round trips
+    const int sent = endpoint.ticks;
+    ASSERT_EQ(endpoint.SentWith(OP_WRITE_BLOCK).size(), 10u);
+    endpoint.Ticks(2);  // 200 ms, the least time-out
+    ASSERT_EQ(endpoint.SentWith(OP_WRITE_BLOCK).size(), 11u);
+    AckBlocks(1);
+    endpoint.Ticks(1);
+    EXPECT_EQ(endpoint.SentWith(OP_WRITE_BLOCK).size(), 11u);
+    endpoint.Ticks(1);  // the late acknowledgement can no longer come
+    const std::vector<SentDatagram> blocks = endpoint.SentWith(OP_WRITE_BLOCK);
+    ASSERT_EQ(blocks.size(), 12u);
+    EXPECT_EQ(blocks[11].tick, sent + 4);
+    EXPECT_EQ(blocks[11].bytes[8], 12);
+}
+
+TEST_F(TransferTest, EraseAcknowledgementDuringTheWriteStartsItAgainFromTheFirstBlock)
 {
     AddDevice(DEVICE);
     ReachWriting();
-    AckBlocks(2);  // one block acknowledged twice
-    EXPECT_EQ(endpoint.GetStatusText(), "Writing 51%");
-    Reply(OP_WRITE_ACK_2, OTHER);
-    EXPECT_EQ(endpoint.GetStatusText(), "Writing 51%");
+    AckBlocks(2);
+    // A second erase copy reached the device after the first blocks and wiped them.
+    Reply(OP_ERASE_ACK, DEVICE);
+    EXPECT_EQ(endpoint.GetStatusText(), "Writing 0%");
     const std::vector<SentDatagram> blocks = endpoint.SentWith(OP_WRITE_BLOCK);
-    ASSERT_EQ(blocks.size(), 3u);
-    EXPECT_EQ(blocks[2].bytes[8], 4);
+    ASSERT_EQ(blocks.size(), 4u);
+    EXPECT_EQ(blocks[3].bytes[8], 2);
+    // The blocks sent before may still be acknowledged late: the first
+    // acknowledgement proves nothing and the block goes out again.
+    AckBlocks(1);
+    ASSERT_EQ(endpoint.SentWith(OP_WRITE_BLOCK).size(), 5u);
+    EXPECT_EQ(endpoint.SentWith(OP_WRITE_BLOCK)[4].bytes[8], 2);
+    EXPECT_EQ(endpoint.GetStatusText(), "Writing 0%");
 }
 
 TEST_F(TransferTest, LostFinishAcknowledgementIsRepeatedThenTheDeviceIsAwaited)
@@ -376,6 +441,38 @@ TEST_F(TransferTest, DeviceThatNeverComesBackEndsTheRun)
     EXPECT_TRUE(next->IsSelected());
 }
 
+// Only the updated device's own report ends the wait after the finish -
+// known by its MAC address, wherever it answers from - and a device that
+// reports no firmware has not been updated.
+TEST_F(TransferTest, OnlyTheUpdatedDevicesReportEndsTheWaitAndItMustReportFirmware)
+{
+    DeviceReply neighbour;
+    neighbour.mac[5] = 0x77;
+    bxUpdateDevice* device = AddDevice(DEVICE);
+    AddDevice(OTHER, false, neighbour);
+    ReachWriting();
+    AckBlocks(4);
+    Reply(OP_FINISH_ACK, DEVICE);
+    endpoint.Ticks(11);
+    ASSERT_EQ(endpoint.GetState(), ST_WAITING_FOR_SETTINGS);
+
+    Deliver(neighbour.Build(), OTHER);
+    neighbour.mac[5] = 0x0F;  // another device answering from the device's address
+    neighbour.mac[4] = 0x01;
+    Deliver(neighbour.Build(), DEVICE);
+    EXPECT_EQ(endpoint.GetState(), ST_WAITING_FOR_SETTINGS);
+
+    DeviceReply empty;
+    empty.firmware = "\xFF";
+    Deliver(empty.Build(), 0x0A4D0042);  // back on another address, without firmware
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    EXPECT_EQ(Messages(), std::vector<wxString>{"the device reports no firmware after the update"});
+    EXPECT_TRUE(device->IsSelected());
+    EXPECT_EQ(device->GetFirmware(), "No firmware");
+    ASSERT_EQ(endpoint.GetRunResults().size(), 1u);
+    EXPECT_EQ(endpoint.GetRunResults()[0].outcome, bxUpdateOutcome::Failed);
+}
+
 // Devices that answer every request at once, as the simulator's prompt
 // devices do; they keep what is written to them.
 class PromptDevicesTest : public TransferTest {
@@ -388,6 +485,7 @@ protected:
         bool deafToConnect = false;
         bool deafToErase = false;
         bool silentAfterFinish = false;   // comes back on another address
+        uint8_t macLast = 0x0F;           // the last byte of its MAC address, as listed
         int lostInfoReplies = 0;          // the first n info replies are lost
         int lostConnectAcks = 0;          // the first n connect acknowledgements are lost
         std::set<int> lostWriteAcks;      // these write acknowledgements (counted from 1) are lost
@@ -460,7 +558,7 @@ private:
             }
             DeviceReply reply;
             reply.platform = device.platform;
-            reply.mac[5] = uint8_t(address);  // each device its own
+            reply.mac[5] = device.macLast;
             if (device.finished && device.silentAfterFinish)
                 break;
             if (device.finished)
@@ -808,7 +906,7 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             const uint32_t address = 0x0A4D0001 + uint32_t(i);
-            devices[address];
+            devices[address].macLast = uint8_t(address);
             DeviceReply reply;
             reply.name = "D" + std::to_string(i + 1);
             reply.mac[5] = uint8_t(address);
