@@ -4,7 +4,10 @@
 //   transfer   a 1 MiB image to one prompt device, the endpoint ticking in a
 //              toolkit event loop as in the program; its block phase (first
 //              block sent to last acknowledgement) beside a plain C
-//              stop-and-wait loop of 4096 round trips of the same sizes
+//              stop-and-wait loop of 4096 round trips of the same sizes;
+//              then the same image with 5 % of the write blocks and 5 % of
+//              their acknowledgements lost (fixed seed): what each lost
+//              datagram costs the block phase
 //   discovery  1,000 devices whose replies are spread over 100 ms, then
 //              1,000 devices that answer at once: how many one scan finds,
 //              with the receive buffer a machine with default limits grants
@@ -159,6 +162,9 @@ std::unique_ptr<devsim::Simulator> StartSimulator(const nfulab::Lab& lab, int co
     options.networkNamespace = lab.DeviceNamespace();
     options.keepLog = keepLog;
     options.manageAddresses = !addressesInLab;
+    // The plain loop's socket is not on port 6464 (the endpoint holds it):
+    // the devices answer to the sender's port.
+    options.strict = false;
     for (int i = 0; i < count; ++i) {
         devsim::DeviceConfig device;
         device.name = "Bench " + std::to_string(i + 1);
@@ -288,15 +294,59 @@ struct Figures {
 
 // One update run of the selected device; the block phase in milliseconds,
 // or a negative value when the run failed.
-double EndpointTransfer(TimedEndpoint& endpoint, bxPool& pool, BenchUserInterface& ui)
+double EndpointTransfer(TimedEndpoint& endpoint, bxPool& pool, BenchUserInterface& ui, int timeoutMs = 120000)
 {
     endpoint.firstBlockSent = endpoint.lastAcknowledged = false;
     pool.GetFirst()->SetSelected(true, false);
     if (!endpoint.OpenFirmwareAndStart() ||
-        !RunLoopUntil([&] { return endpoint.GetState() == ST_IDLE; }, 120000) || !endpoint.lastAcknowledged ||
+        !RunLoopUntil([&] { return endpoint.GetState() == ST_IDLE; }, timeoutMs) || !endpoint.lastAcknowledged ||
         !ui.messages.empty())
         return -1;
     return std::chrono::duration<double, std::milli>(endpoint.lastAck - endpoint.firstBlock).count();
+}
+
+// Datagrams the simulator lost since its log was cleared.
+size_t LostDatagrams(const devsim::Simulator& simulator)
+{
+    size_t lost = 0;
+    for (const std::string& event : simulator.Events())
+        lost += event.find(" lost ") != std::string::npos;
+    return lost;
+}
+
+// The same image once more with 5 % of the write blocks lost on the way to
+// the device and 5 % of its acknowledgements on the way back; what each lost
+// datagram adds to the block phase of `cleanMs` (the median without loss).
+int LossyTransfer(TimedEndpoint& endpoint, bxPool& pool, BenchUserInterface& ui, devsim::Simulator& simulator,
+                  double cleanMs)
+{
+    constexpr double LOSS = 0.05;
+    devsim::Faults faults;
+    faults.rebootMs = 100;
+    faults.loss[devsim::OP_WRITE_BLOCK] = LOSS;
+    faults.loss[devsim::OP_WRITE_ACK] = LOSS;
+    RunLoopUntil([] { return false; }, 300);  // the device reboots after the last round
+    simulator.SetFaults(0, faults);
+    simulator.ClearLog();
+    const double lossyMs = EndpointTransfer(endpoint, pool, ui, 3600000);
+    simulator.SetFaults(0, devsim::Faults());
+    if (lossyMs < 0) {
+        std::fprintf(stderr, "the update with lost datagrams did not complete\n");
+        return 1;
+    }
+    const size_t lost = LostDatagrams(simulator);
+    const size_t copies = simulator.Received(devsim::OP_WRITE_BLOCK).size();
+    const devsim::FlashRecord flash = simulator.Flashes(0).back();
+    const double perLost = lost ? (lossyMs - cleanMs) / 1000 / double(lost) : 0;
+    std::printf("the same image with %.0f %% of the write blocks and %.0f %% of their acknowledgements lost (seed %u)\n",
+                LOSS * 100, LOSS * 100, 1u);
+    std::printf("  block phase:                 %7.1f s    (%zu datagrams lost, %zu copies of %d blocks sent)\n",
+                lossyMs / 1000, lost, copies, BLOCKS);
+    std::printf("  each lost datagram costs:    %7.3f s    (goal: at most 0.400 s on average: %s)\n", perLost,
+                perLost <= 0.4 ? "met" : "NOT met");
+    std::printf("  the device holds %u blocks, %u missing, CRC-32 %08X\n", flash.blocks, flash.missingBlocks,
+                flash.crc32);
+    return flash.missingBlocks == 0 ? 0 : 1;
 }
 
 int Transfer(int rounds)
@@ -304,7 +354,7 @@ int Transfer(int rounds)
     auto lab = MakeLab(24);
     if (!lab)
         return 1;
-    auto simulator = StartSimulator(*lab, 1, 0);
+    auto simulator = StartSimulator(*lab, 1, 0, false, true);
     if (!simulator)
         return 1;
     BenchUserInterface ui;
@@ -348,6 +398,7 @@ int Transfer(int rounds)
                     blocks.Best() <= 2 * plain.Best() ? "met" : "NOT met");
         std::printf("  the device holds %u blocks, %u missing, CRC-32 %08X\n", flashes.back().blocks,
                     flashes.back().missingBlocks, flashes.back().crc32);
+        status = LossyTransfer(*endpoint, pool, ui, *simulator, blocks.Median());
     }
     std::remove(ui.path.c_str());
     pool.Clear(false, true, false);
