@@ -155,7 +155,7 @@ struct Bench {
         nfutest::RunEventLoopUntil([this] { return endpoint->GetState() == ST_IDLE; }, 3600 * 1000);
         const double seconds = SecondsSince(start);
         endpoint->SetUpdateListener(nullptr);
-        for (const bxUpdateResult& result : endpoint->GetRunResults())
+        for (const bxUpdateRecord& result : endpoint->GetRunResults())
             if (result.outcome != bxUpdateOutcome::Updated)
                 return -1;
         return seconds;

@@ -73,6 +73,8 @@ class BenchUserInterface : public bxUserInterface {
 public:
     wxString path;
     std::vector<wxString> messages;
+    // The update runs as asked.
+    bool ConfirmUpdate(const wxString&, wxWindow*) override { return true; }
     int ShowMessage(const wxString& text, const wxString&, long, wxWindow*) override
     {
         messages.push_back(text);

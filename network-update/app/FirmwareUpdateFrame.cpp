@@ -6,6 +6,7 @@
 #include "app/DeviceList.h"
 #include "common/Globals.h"
 #include "common/UpdateDevice.h"
+#include "common/UpdateJournal.h"
 
 #include <wx/accel.h>
 #include <wx/app.h>
@@ -63,6 +64,7 @@ wxBEGIN_EVENT_TABLE(bxFirmwareUpdateFrame, wxFrame)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SHORTCUT, bxFirmwareUpdateFrame::OnShortcut)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SELECT_INTERFACE, bxFirmwareUpdateFrame::OnSelectInterface)
     EVT_MENU(bxFirmwareUpdateFrame::ID_MAC_SERIAL, bxFirmwareUpdateFrame::OnMacAndSerial)
+    EVT_MENU(bxFirmwareUpdateFrame::ID_JOURNAL, bxFirmwareUpdateFrame::OnJournal)
     EVT_TIMER(bxFirmwareUpdateFrame::ID_TIMER, bxFirmwareUpdateFrame::OnInterfaceCheck)
     EVT_IDLE(bxFirmwareUpdateFrame::OnIdle)
     EVT_CLOSE(bxFirmwareUpdateFrame::OnClose)
@@ -74,6 +76,7 @@ bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, co
     : wxFrame(parent, id, title, position, size, style, "frame"),
       m_InterfaceCheckTimer(this, ID_TIMER),
       m_DockManager(nullptr, wxAUI_MGR_DEFAULT),
+      m_Journal(std::make_unique<bxUpdateJournal>(bxUpdateJournal::DefaultPath(), "NetworkFirmwareUpdate 1.5")),
       m_UpdateSocket(CreateUpdateSocket(this, ID_UPDATE_SOCKET)),
       m_InterfaceDialog(this, _("Select Network Interface"))
 {
@@ -84,6 +87,7 @@ bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, co
     SetSize(wxSize(1000, 700));
     g_MainWindow = this;
     g_UpdateSocket = m_UpdateSocket.get();
+    m_UpdateSocket->SetJournal(m_Journal.get());
     SetTitle(GetTitle() + " " + "1.5");
     SetIcon(wxIcon(window_icon_xpm));
     g_Pool = new bxPool(INT_MAX);
@@ -123,6 +127,7 @@ bxFirmwareUpdateFrame::~bxFirmwareUpdateFrame()
     m_DockManager.UnInit();
     if (g_UpdateSocket == m_UpdateSocket.get())
         g_UpdateSocket = nullptr;
+    m_UpdateSocket->SetJournal(nullptr);
     if (g_MainWindow == this)
         g_MainWindow = nullptr;
 }
@@ -134,6 +139,7 @@ void bxFirmwareUpdateFrame::SetUpDevicePane()
     m_DeviceList = new bxDeviceList(this, wxID_ANY, g_Pool, g_PropertyGrid, _("Devices"));
     m_DeviceList->AddDeviceCommand(ID_SCREENSHOT, _("Screenshot...") + "\tCtrl+D");
     m_DeviceList->AddDeviceCommand(ID_MAC_SERIAL, _("Set MAC Address and Serial...") + "\tCtrl+M");
+    m_DeviceList->AddDeviceCommand(ID_JOURNAL, _("Update Journal..."));
     const wxString name = m_DeviceList->GetName();
     wxAuiPaneInfo pane;
     pane.DefaultPane()

@@ -16,6 +16,7 @@
 #include <vector>
 
 class bxDeviceList;
+class bxUpdateJournal;
 class bxUpdateDevice;
 
 class bxFirmwareUpdateFrame : public wxFrame {
@@ -34,6 +35,7 @@ public:
         ID_SHORTCUT = 6009,      // Ctrl+U
         ID_SELECT_INTERFACE = 6010,
         ID_MAC_SERIAL = 6011,    // Ctrl+M and the device list's context menu
+        ID_JOURNAL = 6012,       // the device list's context menu
     };
 
     static constexpr int INTERFACE_CHECK_INTERVAL = 100;  // milliseconds between timer events
@@ -56,6 +58,7 @@ public:
     bxUpdateSocket& GetUpdateSocket() { return *m_UpdateSocket; }
     bxDeviceList* GetDeviceList() const { return m_DeviceList; }
     bxNICSelectionDialog& GetInterfaceDialog() { return m_InterfaceDialog; }
+    bxUpdateJournal& GetJournal() { return *m_Journal; }
 
 private:
     void SetUpStatusLine();
@@ -79,6 +82,7 @@ private:
     void OnShortcut(wxCommandEvent& event);
     void OnSelectInterface(wxCommandEvent& event);
     void OnMacAndSerial(wxCommandEvent& event);
+    void OnJournal(wxCommandEvent& event);
     void OnInterfaceCheck(wxTimerEvent& event);
     void OnIdle(wxIdleEvent& event);
     void OnInterfaceChosen(wxCommandEvent& event);
@@ -98,6 +102,8 @@ private:
     void ClearDeviceList();
     // Field 0: the endpoint's status; field 1: the number of devices.
     void UpdateStatusLine();
+    // Tells the user once when the update journal cannot be written.
+    void ReportJournalFailure();
     void SetStatusField(int field, const wxString& text);
     void FitCountField(const wxString& text);
 
@@ -105,6 +111,7 @@ private:
     wxTimer m_InterfaceCheckTimer;
     wxAuiManager m_DockManager;
     bxDeviceList* m_DeviceList = nullptr;  // child window, destroyed by the destructor
+    std::unique_ptr<bxUpdateJournal> m_Journal;  // before the endpoint, which writes to it
     std::unique_ptr<bxUpdateSocket> m_UpdateSocket;
     bxNICSelectionDialog m_InterfaceDialog;
     int32_t m_InterfaceCheckCounter = 0;  // milliseconds since the last interface check

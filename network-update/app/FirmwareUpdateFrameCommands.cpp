@@ -4,6 +4,8 @@
 // interface choice.
 #include "app/DeviceList.h"
 #include "app/FirmwareUpdateFrame.h"
+#include "app/JournalDialog.h"
+#include "common/UpdateJournal.h"
 #include "app/IPSettingsDialog.h"
 #include "app/MacAndSerialDialog.h"
 #include "Object/Pool.h"
@@ -95,12 +97,22 @@ void bxFirmwareUpdateFrame::OnFlash(wxCommandEvent&)
     if (!allReachable)
         ShowMessage(_("One or more devices probably cannot be updated. Please check the IP settings"), _("Warning"),
                     OK_BOX);
-    // The file dialog offers how many devices are updated at once; the
-    // choice is kept for the next time.
+    // The file dialog offers how many devices are updated at once and the
+    // firmware they should report afterwards; the choices are kept for the
+    // next time, the expected firmware with the file it was given for.
     std::unique_ptr<wxConfigBase> settings = bxSettings::Open();
     m_UpdateSocket->SetParallelTransfers(int(settings->ReadLong(bxSettings::PARALLEL_UPDATES, 1)));
+    const wxString lastFile = settings->Read(bxSettings::FIRMWARE_FILE, wxString());
+    if (m_UpdateSocket->GetFirmwarePath().empty() || m_UpdateSocket->GetFirmwarePath() == lastFile) {
+        m_UpdateSocket->SetFirmwarePath(lastFile);
+        m_UpdateSocket->SetExpectedFirmware(settings->Read(bxSettings::EXPECTED_FIRMWARE, wxString()));
+    }
     m_UpdateSocket->OpenFirmwareAndStart();
     settings->Write(bxSettings::PARALLEL_UPDATES, long(m_UpdateSocket->GetParallelTransfers()));
+    if (!m_UpdateSocket->GetFirmwarePath().empty()) {
+        settings->Write(bxSettings::FIRMWARE_FILE, m_UpdateSocket->GetFirmwarePath());
+        settings->Write(bxSettings::EXPECTED_FIRMWARE, m_UpdateSocket->GetExpectedFirmware());
+    }
     settings->Flush();
 }
 
@@ -207,6 +219,7 @@ void bxFirmwareUpdateFrame::OnInterfaceCheck(wxTimerEvent&)
     // this the status line would stand still during an update until the
     // mouse moved.
     UpdateStatusLine();
+    ReportJournalFailure();
     m_InterfaceCheckCounter += INTERFACE_CHECK_INTERVAL;
     if (m_InterfaceCheckCounter < INTERFACE_CHECK_PERIOD)
         return;
@@ -216,6 +229,26 @@ void bxFirmwareUpdateFrame::OnInterfaceCheck(wxTimerEvent&)
     // Reachability depends on the interfaces: let every row redraw.
     for (bxObjectWithProperties* device : g_Pool->GetObjects())
         device->SendEvent(bxEVT_PROPERTY_CHANGED, nullptr, -1, wxString());
+}
+
+void bxFirmwareUpdateFrame::ReportJournalFailure()
+{
+    const std::string failure = m_Journal->TakeFailure();
+    if (failure.empty())
+        return;
+    // Not from inside the timer's callback: the box runs a loop of its own.
+    CallAfter([this, failure] {
+        ShowMessage(wxString::Format(_("The updates go on, but what they do is not kept: %s."),
+                                     wxString::FromUTF8(failure.c_str())),
+                    _("Message"), wxOK | wxICON_WARNING);
+    });
+}
+
+void bxFirmwareUpdateFrame::OnJournal(wxCommandEvent&)
+{
+    m_Journal->Flush();  // what the last run wrote is in it
+    bxJournalDialog dialog(this, m_Journal->GetPath());
+    dialog.ShowModal();
 }
 
 void bxFirmwareUpdateFrame::OnIdle(wxIdleEvent& event)

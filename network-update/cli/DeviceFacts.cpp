@@ -19,17 +19,6 @@ wxString AddressText(uint32_t address) { return bxProtocol::FormatAddress(addres
 const std::array<const char*, bxDeviceFacts::KEY_COUNT> bxDeviceFacts::KEYS = {
     "name", "ip", "mac", "serial", "platform", "firmware", "static_ip", "mask", "gateway", "reachable"};
 
-std::string bxUtf8(const wxString& text)
-{
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    return std::string(bytes.data(), bytes.length());
-}
-
-wxString bxFirmwareValue(const wxString& firmware)
-{
-    return firmware == wxGetTranslation(bxInfoReply::NO_FIRMWARE) ? wxString(bxInfoReply::NO_FIRMWARE) : firmware;
-}
-
 bxDeviceFacts::bxDeviceFacts(const bxUpdateDevice& device)
     : m_Address(device.GetAddress()),
       m_Serial(device.GetSerial()),

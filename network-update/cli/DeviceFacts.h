@@ -7,6 +7,7 @@
 
 #include "PropertyGridBaseClasses/ObjectWithProperties.h"
 #include "PropertyGridBaseClasses/StringProperty.h"
+#include "common/UpdateRecord.h"
 
 #include <nlohmann/json.hpp>
 #include <wx/string.h>
@@ -49,8 +50,3 @@ private:
     wxString m_Mac;
 };
 
-// UTF-8 bytes of a text, for JSON and the terminal.
-std::string bxUtf8(const wxString& text);
-// A device's firmware text as nfu's values give it in every language ("No
-// firmware" stays English, as the keys do).
-wxString bxFirmwareValue(const wxString& firmware);

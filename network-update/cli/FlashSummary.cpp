@@ -1,6 +1,5 @@
 #include "cli/FlashSummary.h"
 
-#include "cli/DeviceFacts.h"
 #include "cli/TextTable.h"
 
 #include <wx/intl.h>
@@ -9,54 +8,41 @@
 
 namespace {
 
-const char* const NOT_FOUND = "not-found";
-
 std::string Seconds(double seconds)
 {
+    if (seconds < 0)
+        return std::string();
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", seconds);
     return text;
 }
 
-std::string OutcomeText(bxUpdateOutcome outcome)
+bool ShowsMessage(bxUpdateOutcome outcome)
 {
-    switch (outcome) {
-    case bxUpdateOutcome::Updated:
-        return bxUtf8(_("updated"));
-    case bxUpdateOutcome::Unconfirmed:
-        return bxUtf8(_("unconfirmed"));
-    case bxUpdateOutcome::NotSuitable:
-        return bxUtf8(_("not suitable"));
-    case bxUpdateOutcome::Failed:
-        return bxUtf8(_("failed"));
-    case bxUpdateOutcome::NotTried:
-        return bxUtf8(_("not tried"));
-    case bxUpdateOutcome::Interrupted:
-        return bxUtf8(_("interrupted"));
-    }
-    return std::string();
-}
-
-unsigned long Count(const size_t* counts, bxUpdateOutcome outcome) { return (unsigned long)counts[size_t(outcome)]; }
-
-// The serial number as the scan's JSON gives it: a number, or null for a
-// device without one ("-").
-nlohmann::ordered_json SerialJson(const wxString& serialText)
-{
-    unsigned long serial = 0;
-    if (serialText.empty() || !serialText.ToULong(&serial) || serial > 0xFFFF)
-        return nullptr;
-    return serial;
+    return outcome == bxUpdateOutcome::Failed || outcome == bxUpdateOutcome::Mismatch;
 }
 
 }  // namespace
 
-std::string bxDescribeOutcome(const bxUpdateResult& result)
+std::string bxDescribeOutcome(const bxUpdateRecord& result)
 {
-    std::string text = OutcomeText(result.outcome);
-    if (result.outcome == bxUpdateOutcome::Failed && !result.message.empty())
+    std::string text = bxUtf8(bxUpdateOutcomeText(result.outcome));
+    if (ShowsMessage(result.outcome) && !result.message.empty())
         text += ": " + bxUtf8(result.message);
     return text;
+}
+
+std::vector<bxUpdateRecord> bxFlashSummary::AllRecords() const
+{
+    std::vector<bxUpdateRecord> records = results;
+    for (const std::string& address : notFound) {
+        bxUpdateRecord record;
+        record.addressText = wxString::FromUTF8(address.c_str());
+        record.outcome = bxUpdateOutcome::NotFound;
+        record.message = _("no device answers from this address");
+        records.push_back(record);
+    }
+    return records;
 }
 
 void bxFlashSummary::PrintTable(std::ostream& out) const
@@ -64,54 +50,37 @@ void bxFlashSummary::PrintTable(std::ostream& out) const
     bxTextTable table({bxUtf8(_("Name")), bxUtf8(_("IP Address")), bxUtf8(_("Serial Nr")),
                        bxUtf8(_("Firmware before")), bxUtf8(_("Firmware after")), bxUtf8(_("Result")),
                        bxUtf8(_("Seconds"))});
-    for (const bxUpdateResult& r : results)
+    size_t counts[bxUpdateOutcomeCount] = {};
+    for (const bxUpdateRecord& r : AllRecords()) {
         table.AddRow({bxUtf8(r.name), bxUtf8(r.addressText), bxUtf8(r.serialText), bxUtf8(r.firmwareBefore),
                       bxUtf8(r.firmwareAfter), bxDescribeOutcome(r), Seconds(r.seconds)});
-    for (const std::string& address : notFound)
-        table.AddRow({"", address, "", "", "", bxUtf8(_("not found")), ""});
+        ++counts[size_t(r.outcome)];
+    }
     table.PrintAligned(out);
 
-    size_t counts[6] = {};
-    for (const bxUpdateResult& r : results)
-        ++counts[size_t(r.outcome)];
+    auto count = [&counts](bxUpdateOutcome outcome) { return (unsigned long)counts[size_t(outcome)]; };
     out << "\n"
-        << bxUtf8(wxString::Format(_("%lu updated, %lu unconfirmed, %lu not suitable, %lu failed, %lu not tried, "
-                                     "%lu not found"),
-                                   Count(counts, bxUpdateOutcome::Updated), Count(counts, bxUpdateOutcome::Unconfirmed),
-                                   Count(counts, bxUpdateOutcome::NotSuitable),
-                                   Count(counts, bxUpdateOutcome::Failed) + Count(counts, bxUpdateOutcome::Interrupted),
-                                   Count(counts, bxUpdateOutcome::NotTried), (unsigned long)notFound.size()))
+        << bxUtf8(wxString::Format(_("%lu updated, %lu current, %lu unconfirmed, %lu mismatch, %lu not suitable, "
+                                     "%lu failed, %lu not tried, %lu interrupted, %lu not found"),
+                                   count(bxUpdateOutcome::Updated), count(bxUpdateOutcome::Current),
+                                   count(bxUpdateOutcome::Unconfirmed), count(bxUpdateOutcome::Mismatch),
+                                   count(bxUpdateOutcome::NotSuitable), count(bxUpdateOutcome::Failed),
+                                   count(bxUpdateOutcome::NotTried), count(bxUpdateOutcome::Interrupted),
+                                   count(bxUpdateOutcome::NotFound)))
         << "\n";
 }
 
 nlohmann::ordered_json bxFlashSummary::ToJson() const
 {
     nlohmann::ordered_json devices = nlohmann::ordered_json::array();
-    nlohmann::ordered_json counts = {{"updated", 0},   {"unconfirmed", 0}, {"not-suitable", 0}, {"failed", 0},
-                             {"not-tried", 0}, {"interrupted", 0}, {NOT_FOUND, notFound.size()}};
-    for (const bxUpdateResult& r : results) {
+    nlohmann::ordered_json counts = nlohmann::ordered_json::object();
+    for (size_t outcome = 0; outcome < bxUpdateOutcomeCount; ++outcome)
+        counts[bxUpdateOutcomeCode(bxUpdateOutcome(outcome))] = 0;
+    for (const bxUpdateRecord& r : AllRecords()) {
         const char* code = bxUpdateOutcomeCode(r.outcome);
         counts[code] = counts[code].get<size_t>() + 1;
-        devices.push_back({{"name", bxUtf8(r.name)},
-                           {"ip", bxUtf8(r.addressText)},
-                           {"mac", bxUtf8(r.macText)},
-                           {"serial", SerialJson(r.serialText)},
-                           {"firmware_before", bxUtf8(bxFirmwareValue(r.firmwareBefore))},
-                           {"firmware_after", bxUtf8(bxFirmwareValue(r.firmwareAfter))},
-                           {"result", code},
-                           {"message", bxUtf8(r.message)},
-                           {"seconds", r.seconds}});
+        devices.push_back(bxUpdateRecordToJson(r));
     }
-    for (const std::string& address : notFound)
-        devices.push_back({{"name", ""},
-                           {"ip", address},
-                           {"mac", ""},
-                           {"serial", nullptr},
-                           {"firmware_before", ""},
-                           {"firmware_after", ""},
-                           {"result", NOT_FOUND},
-                           {"message", bxUtf8(_("no device answers from this address"))},
-                           {"seconds", 0}});
     char checksum[16];
     std::snprintf(checksum, sizeof checksum, "%08X", imageChecksum);
     return {{"image", {{"file", image}, {"crc32", checksum}}}, {"devices", devices}, {"summary", counts}};
@@ -121,8 +90,8 @@ bool bxFlashSummary::AllUpdated() const
 {
     if (!notFound.empty())
         return false;
-    for (const bxUpdateResult& r : results)
-        if (r.outcome != bxUpdateOutcome::Updated)
+    for (const bxUpdateRecord& r : results)
+        if (!bxIsUpdateDone(r.outcome))
             return false;
     return true;
 }

@@ -1,9 +1,9 @@
 // The end of `nfu flash`: one row per target (name, address, serial, firmware
 // before and after, result, seconds) as a table, and the same as a JSON
-// report with a stable English result code beside the message.
+// report whose devices are update records (see bxUpdateRecord).
 #pragma once
 
-#include "common/UpdateRun.h"
+#include "common/UpdateRecord.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,16 +12,18 @@
 #include <vector>
 
 struct bxFlashSummary {
-    std::vector<bxUpdateResult> results;  // the devices of the run, in pool order
+    std::vector<bxUpdateRecord> results;  // the devices of the run, in pool order
     std::vector<std::string> notFound;    // target addresses that no device answered from
     std::string image;                    // the image file
     uint32_t imageChecksum = 0;           // CRC-32 of the image padded to whole blocks
 
     void PrintTable(std::ostream& out) const;
     nlohmann::ordered_json ToJson() const;
-    // True when every target was updated and confirmed.
+    // True when every target holds the image: updated, or current already.
     bool AllUpdated() const;
+    // The records of the not-found targets as well.
+    std::vector<bxUpdateRecord> AllRecords() const;
 };
 
 // "updated", "failed: unable to connect to device", ... as the table shows it.
-std::string bxDescribeOutcome(const bxUpdateResult& result);
+std::string bxDescribeOutcome(const bxUpdateRecord& result);

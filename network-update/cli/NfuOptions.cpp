@@ -1,5 +1,7 @@
 #include "cli/NfuOptions.h"
 
+#include "common/UpdateRecord.h"
+
 #include <CLI/CLI.hpp>
 
 #include <ostream>
@@ -49,10 +51,15 @@ std::string CheckCombinations(const bxNfuOptions& o)
                 return "--gateway: '" + o.gateway + "' is not an IPv4 address";
         }
     }
+    int64_t since = 0;
+    if (o.command == "journal" && !o.since.empty() && !bxParseUtc(o.since, since))
+        return "--since: '" + o.since + "' is no date (2026-12-17) or UTC time (2026-12-17T08:00:00Z)";
     return std::string();
 }
 
 }  // namespace
+
+const char* bxNfuProgramVersion() { return VERSION; }
 
 bool bxParseNfuAddress(const std::string& text, uint32_t& address)
 {
@@ -108,6 +115,20 @@ int bxParseNfuOptions(int argc, char** argv, bxNfuOptions& o, std::ostream& out,
     flash->add_option("--parallel", o.parallel, "devices updated at once (1 to 64, default 1)")
         ->check(CLI::Range(1, 64))
         ->type_name("K");
+    flash->add_option("--expect-firmware", o.expectFirmware,
+                      "the firmware the devices report after the update: devices that already report it are left "
+                      "alone (current), one that reports another afterwards has failed (mismatch)")
+        ->type_name("TEXT");
+    flash->add_option("--journal", o.journal, "the update journal to append to (default: the user's)")
+        ->type_name("FILE");
+
+    CLI::App* journal = app.add_subcommand("journal", "prints the update journal: what each device got, and when");
+    journal->add_option("--since", o.since, "records from this UTC date or time on (2026-12-17, 2026-12-17T08:00:00Z)")
+        ->type_name("DATE");
+    journal->add_option("--device", o.device, "the records of one device, by MAC address, serial number or address")
+        ->type_name("MAC|SERIAL|ADDRESS");
+    journal->add_option("--format", o.format, "table, json or csv")->check(CLI::IsMember({"table", "json", "csv"}));
+    journal->add_option("--journal", o.journal, "the journal file (default: the user's)")->type_name("FILE");
 
     CLI::App* identify = app.add_subcommand("identify", "makes devices identify themselves for five seconds");
     AddTargets(identify, o.targets);
@@ -144,13 +165,22 @@ int bxParseNfuOptions(int argc, char** argv, bxNfuOptions& o, std::ostream& out,
         const std::vector<std::string> extra = app.remaining();
         if (app.get_subcommands().empty() && !extra.empty() && extra.front().rfind("-", 0) != 0) {
             err << "nfu: '" << extra.front() << "' is no command of nfu; the commands are interfaces, scan, image, "
-                << "flash, identify, set-ip, set-mac-serial and screenshot (see nfu --help)\n";
+                << "flash, identify, set-ip, set-mac-serial, screenshot and journal (see nfu --help)\n";
             return 2;
         }
         app.exit(error, out, err);
         return 2;
     }
     o.command = app.get_subcommands().front()->get_name();
+    // An empty text (a script's variable left unset) would check nothing.
+    if (flash->count("--expect-firmware") > 0 && o.expectFirmware.empty()) {
+        err << "nfu: --expect-firmware needs the firmware text the devices report after the update\n";
+        return 2;
+    }
+    if (journal->count("--device") > 0 && o.device.empty()) {
+        err << "nfu: --device needs a MAC address, serial number or address\n";
+        return 2;
+    }
     const std::string wrong = CheckCombinations(o);
     if (!wrong.empty()) {
         err << "nfu: " << wrong << "\n";

@@ -17,19 +17,24 @@ struct bxNfuTargets {
 };
 
 struct bxNfuOptions {
-    std::string command;  // interfaces, scan, image, flash, identify, set-ip, set-mac-serial, screenshot
+    std::string command;  // interfaces, scan, image, flash, identify, set-ip, set-mac-serial, screenshot, journal
 
     // Common to all commands.
     std::string interfaceAddress;  // --interface: bind to this interface's address
     int rounds = 10;               // --rounds: scan rounds, 100 ms apart
     bool quiet = false;            // --quiet: no progress and no messages on standard error
 
-    std::string format = "table";  // scan: table, json or csv
+    std::string format = "table";  // scan, journal: table, json or csv
     std::string file;              // image, flash: the firmware image
     bxNfuTargets targets;          // flash, identify, set-ip (and the scan's --filter)
     bool keepGoing = false;        // flash: go on after a failure
     std::string report;            // flash: write the summary as JSON here
     int parallel = 1;              // flash: devices updated at once
+    std::string expectFirmware;    // flash: the firmware text the devices should report afterwards
+    std::string journal;           // flash, journal: the journal file (default: the user's)
+
+    std::string since;             // journal: records from this date or time on (UTC)
+    std::string device;            // journal: the records of the device with this MAC, serial or address
 
     bool dhcp = false;             // set-ip
     std::string address, mask, gateway;
@@ -45,6 +50,9 @@ struct bxNfuOptions {
 // status nfu ends with: 0 after --help or --version (printed to `out`), 2
 // after bad usage (explained on `err`).
 int bxParseNfuOptions(int argc, char** argv, bxNfuOptions& options, std::ostream& out, std::ostream& err);
+
+// "nfu 1.5"
+const char* bxNfuProgramVersion();
 
 // A dotted IPv4 address as nfu accepts it: four decimal numbers 0-255; host
 // order. False for anything else.

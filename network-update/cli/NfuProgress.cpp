@@ -8,7 +8,7 @@
 namespace {
 
 // "name (address)", fit for a terminal.
-std::string Label(const bxUpdateResult& result)
+std::string Label(const bxUpdateRecord& result)
 {
     return bxTextTable::Printable(bxUtf8(result.name + " (" + result.addressText + ")"));
 }
@@ -43,7 +43,7 @@ std::string bxNfuProgress::PhaseName(bxTransferState state)
     }
 }
 
-void bxNfuProgress::OnDeviceStarted(const bxUpdateResult& result)
+void bxNfuProgress::OnDeviceStarted(const bxUpdateRecord& result)
 {
     Device device;
     device.label = Label(result);
@@ -82,7 +82,7 @@ void bxNfuProgress::OnProgress(uint32_t address, uint32_t written, uint32_t size
         Redraw();
 }
 
-void bxNfuProgress::OnDeviceEnded(const bxUpdateResult& result)
+void bxNfuProgress::OnDeviceEnded(const bxUpdateRecord& result)
 {
     auto found = m_Running.find(result.address);
     const std::string label =
@@ -97,7 +97,7 @@ void bxNfuProgress::OnDeviceEnded(const bxUpdateResult& result)
     Redraw();
 }
 
-void bxNfuProgress::OnRunEnded(const std::vector<bxUpdateResult>&)
+void bxNfuProgress::OnRunEnded(const std::vector<bxUpdateRecord>&)
 {
     m_Running.clear();
     ClearBlock();

@@ -18,11 +18,11 @@ public:
     // `clock` gives milliseconds (tests pass their own).
     bxNfuProgress(FILE* stream, bool live, size_t deviceCount, std::function<int64_t()> clock);
 
-    void OnDeviceStarted(const bxUpdateResult& result) override;
+    void OnDeviceStarted(const bxUpdateRecord& result) override;
     void OnPhase(uint32_t address, bxTransferState state) override;
     void OnProgress(uint32_t address, uint32_t written, uint32_t size) override;
-    void OnDeviceEnded(const bxUpdateResult& result) override;
-    void OnRunEnded(const std::vector<bxUpdateResult>& results) override;
+    void OnDeviceEnded(const bxUpdateRecord& result) override;
+    void OnRunEnded(const std::vector<bxUpdateRecord>& results) override;
 
     // The words for a phase of the exchange.
     static std::string PhaseName(bxTransferState state);

@@ -11,6 +11,7 @@
 #include "common/MacAddressFile.h"
 #include "common/Settings.h"
 #include "common/UpdateDevice.h"
+#include "common/UpdateJournal.h"
 #include "common/UpdateProtocol.h"
 #include "common/UpdateSocket.h"
 
@@ -55,7 +56,7 @@ int64_t NowMs() { return wxGetLocalTimeMillis().GetValue(); }
 class FlashListener : public bxNfuProgress {
 public:
     using bxNfuProgress::bxNfuProgress;
-    void OnRunEnded(const std::vector<bxUpdateResult>& results) override
+    void OnRunEnded(const std::vector<bxUpdateRecord>& results) override
     {
         bxNfuProgress::OnRunEnded(results);
         ended = true;
@@ -141,6 +142,8 @@ int bxNfuSession::Run()
         return DescribeImage();
     if (command == "flash")
         return Flash();
+    if (command == "journal")
+        return PrintJournal();
     if (command == "set-mac-serial")
         return SetMacSerial();
     const int status = Prepare();
@@ -402,6 +405,7 @@ int bxNfuSession::Flash()
         return EXIT_FAILED;
 
     if (!targets.empty()) {
+        bxUpdateJournal journal(JournalPath(), bxNfuProgramVersion());
         Select(targets);
         for (const bxUpdateDevice* device : targets)
             if (!device->IsReachable())
@@ -411,6 +415,8 @@ int bxNfuSession::Flash()
         m_Endpoint->SetUpdateListener(&progress);
         m_Endpoint->SetKeepGoing(m_Options.keepGoing);
         m_Endpoint->SetParallelTransfers(m_Options.parallel);
+        m_Endpoint->SetExpectedFirmware(FromUtf8(m_Options.expectFirmware));
+        m_Endpoint->SetJournal(&journal);
         bool started = false;
         {
             wxLogNull quiet;
@@ -418,9 +424,13 @@ int bxNfuSession::Flash()
         }
         if (!started) {
             m_Endpoint->SetUpdateListener(nullptr);
+            m_Endpoint->SetJournal(nullptr);
             Error(wxString::Format(_("%s cannot be loaded"), path));
             return EXIT_BAD_INPUT;
         }
+        const int count = int(targets.size());
+        Say(wxString::Format(wxPLURAL("Updating %d device with %s", "Updating %d devices with %s", count), count,
+                             m_Endpoint->DescribeImage()));
         if (m_Options.quiet)
             m_Endpoint->SetUpdateListener(nullptr);
         RunUntil([&] { return m_Endpoint->GetState() == ST_IDLE; }, -1);
@@ -432,8 +442,13 @@ int bxNfuSession::Flash()
             m_Endpoint->AbortUpdate();
         }
         m_Endpoint->SetUpdateListener(nullptr);
+        m_Endpoint->SetJournal(nullptr);
         m_Endpoint->ShowQueuedPrompts();
         summary.results = m_Endpoint->GetRunResults();
+        journal.Flush();
+        const std::string failure = journal.TakeFailure();
+        if (!failure.empty())
+            Error(_("warning: ") + FromUtf8(failure));
     }
     summary.PrintTable(m_Out);
     if (!m_Options.report.empty()) {
@@ -449,6 +464,108 @@ int bxNfuSession::Flash()
     if (targets.empty() && summary.notFound.empty())
         Error(_("no device matches the targets"));
     return summary.AllUpdated() && !targets.empty() ? EXIT_DONE : EXIT_FAILED;
+}
+
+// --- journal ---
+
+std::string bxNfuSession::JournalPath() const
+{
+    return m_Options.journal.empty() ? bxUpdateJournal::DefaultPath() : m_Options.journal;
+}
+
+namespace {
+
+bool IsOfDevice(const bxUpdateRecord& record, const std::string& device)
+{
+    const wxString wanted = FromUtf8(device);
+    return record.macText.CmpNoCase(wanted) == 0 || record.serialText == wanted || record.addressText == wanted;
+}
+
+std::string Crc32Text(const bxUpdateImage& image)
+{
+    char text[16] = {};
+    if (image.known)
+        std::snprintf(text, sizeof text, "%08X", image.crc32);
+    return text;
+}
+
+}  // namespace
+
+int bxNfuSession::PrintJournal()
+{
+    const std::string path = JournalPath();
+    if (path.empty()) {
+        Error(_("the update journal has no folder: neither XDG_STATE_HOME nor HOME is set"));
+        return EXIT_FAILED;
+    }
+    std::vector<bxUpdateJournal::Entry> entries;
+    std::vector<std::string> notes;
+    std::string error;
+    if (!bxUpdateJournal::Read(path, entries, notes, error)) {
+        Error(FromUtf8(error));
+        return EXIT_FAILED;
+    }
+    for (const std::string& note : notes)
+        Say(FromUtf8(note));
+    int64_t since = 0;
+    const bool fromDate = !m_Options.since.empty() && bxParseUtc(m_Options.since, since);
+    std::vector<const bxUpdateJournal::Entry*> shown;
+    for (const bxUpdateJournal::Entry& entry : entries) {
+        const int64_t when = entry.record.startedMs >= 0 ? entry.record.startedMs : entry.record.endedMs;
+        if (fromDate && when < since)
+            continue;
+        if (!m_Options.device.empty() && !IsOfDevice(entry.record, m_Options.device))
+            continue;
+        shown.push_back(&entry);
+    }
+
+    if (m_Options.format == "json") {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const bxUpdateJournal::Entry* entry : shown) {
+            nlohmann::ordered_json json = bxUpdateRecordToJson(entry->record);
+            json["host"] = entry->host;
+            json["user"] = entry->user;
+            json["program"] = entry->program;
+            list.push_back(json);
+        }
+        m_Out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        return EXIT_DONE;
+    }
+    const bool csv = m_Options.format == "csv";
+    std::vector<std::string> header;
+    if (csv)
+        header = {"started", "ended", "name", "ip", "mac", "serial", "platform", "image", "size", "crc32",
+                  "firmware_before", "firmware_after", "result", "message", "seconds", "host", "user", "program"};
+    else
+        header = {bxUtf8(_("Started (UTC)")), bxUtf8(_("Name")),           bxUtf8(_("IP Address")),
+                  bxUtf8(_("Serial Nr")),     bxUtf8(_("Image")),          bxUtf8(_("Firmware before")),
+                  bxUtf8(_("Firmware after")), bxUtf8(_("Result")),        bxUtf8(_("Computer"))};
+    bxTextTable table(header);
+    for (const bxUpdateJournal::Entry* entry : shown) {
+        const bxUpdateRecord& r = entry->record;
+        char seconds[32] = {};
+        if (r.seconds >= 0)
+            std::snprintf(seconds, sizeof seconds, "%.1f", r.seconds);
+        char platform[16] = {};
+        if (r.platform >= 0)
+            std::snprintf(platform, sizeof platform, "0x%04X", unsigned(r.platform));
+        if (csv)
+            table.AddRow({bxFormatUtc(r.startedMs), bxFormatUtc(r.endedMs), bxUtf8(r.name), bxUtf8(r.addressText),
+                          bxUtf8(r.macText), bxUtf8(r.serialText), platform, bxUtf8(r.image.file),
+                          r.image.known ? std::to_string(r.image.size) : std::string(), Crc32Text(r.image),
+                          bxUtf8(bxFirmwareValue(r.firmwareBefore)), bxUtf8(bxFirmwareValue(r.firmwareAfter)),
+                          bxUpdateOutcomeCode(r.outcome), bxUtf8(r.message), seconds, entry->host, entry->user,
+                          entry->program});
+        else
+            table.AddRow({bxFormatUtc(r.startedMs), bxUtf8(r.name), bxUtf8(r.addressText), bxUtf8(r.serialText),
+                          bxUtf8(r.image.file), bxUtf8(r.firmwareBefore), bxUtf8(r.firmwareAfter),
+                          bxDescribeOutcome(r), entry->host});
+    }
+    if (csv)
+        table.PrintCsv(m_Out);
+    else
+        table.PrintAligned(m_Out);
+    return EXIT_DONE;
 }
 
 // --- identify, set-ip ---

@@ -44,6 +44,9 @@ private:
     int SetIp();
     int SetMacSerial();
     int Screenshot();
+    int PrintJournal();
+    // The journal file: --journal, else the user's.
+    std::string JournalPath() const;
 
     // Opens the endpoint, binds the chosen interface and scans; -1 when all
     // went well, else the exit status.

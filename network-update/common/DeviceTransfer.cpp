@@ -41,13 +41,15 @@ bool IsKnownMac(const wxString& mac) { return !mac.empty() && mac != "00:00:00:0
 
 }  // namespace
 
-bxDeviceTransfer::bxDeviceTransfer(Host& host, bxUpdateDevice& device, int32_t settingsWaitLimit)
+bxDeviceTransfer::bxDeviceTransfer(Host& host, bxUpdateDevice& device, int32_t settingsWaitLimit,
+                                   const wxString& expectedFirmware)
     : m_Host(host),
       m_Device(&device),
       m_Address(device.GetAddress()),
       m_HostText(bxProtocol::FormatAddress(m_Address)),
       m_MacText(device.GetMacText()),
-      m_SettingsWaitLimit(settingsWaitLimit)
+      m_SettingsWaitLimit(settingsWaitLimit),
+      m_ExpectedFirmware(expectedFirmware)
 {
 }
 
@@ -138,6 +140,9 @@ void bxDeviceTransfer::OnInfoReply(const bxReceivedDatagram& reply)
         m_FirmwareAfter = info.FirmwareText();
         if (!info.HasFirmware())
             return End(bxUpdateOutcome::Failed, _("the device reports no firmware after the update"));
+        if (!m_ExpectedFirmware.empty() && m_FirmwareAfter != m_ExpectedFirmware)
+            return End(bxUpdateOutcome::Mismatch,
+                       wxString::Format(_("the device reports %s after the update"), m_FirmwareAfter));
         End(m_FinishUnconfirmed ? bxUpdateOutcome::Unconfirmed : bxUpdateOutcome::Updated);
     }
 }
@@ -157,6 +162,13 @@ void bxDeviceTransfer::CheckPlatform(const bxReceivedDatagram& reply)
     const size_t platform = bxFirmwareImage::PLATFORM_OFFSET;
     if (image[platform] != reply.Byte(48) || image[platform + 1] != reply.Byte(49))
         return End(bxUpdateOutcome::NotSuitable, _("the firmware is not suitable for its platform"));
+    if (!m_ExpectedFirmware.empty()) {
+        const bxInfoReply info = bxInfoReply::Parse(reply);
+        if (info.HasFirmware() && info.FirmwareText() == m_ExpectedFirmware) {
+            m_FirmwareAfter = info.FirmwareText();
+            return End(bxUpdateOutcome::Current);
+        }
+    }
     std::memcpy(m_EraseWord, image + bxFirmwareImage::ERASE_WORD_OFFSET, sizeof m_EraseWord);
     m_WriteOffset = 0;
     m_State = ST_CONNECTING;

@@ -62,8 +62,11 @@ public:
     };
 
     // `settingsWaitLimit`: milliseconds the transfer waits for the device to
-    // report after the finish before it gives up.
-    bxDeviceTransfer(Host& host, bxUpdateDevice& device, int32_t settingsWaitLimit);
+    // report after the finish before it gives up. `expectedFirmware`: the
+    // firmware text the device should report after its update (empty: any);
+    // a device that already reports it is left as it is.
+    bxDeviceTransfer(Host& host, bxUpdateDevice& device, int32_t settingsWaitLimit,
+                     const wxString& expectedFirmware = wxString());
 
     // Asks the device for its platform: the first step.
     void Start();
@@ -142,6 +145,7 @@ private:
     wxString m_HostText;
     wxString m_MacText;
     int32_t m_SettingsWaitLimit;
+    wxString m_ExpectedFirmware;
 
     bxTransferState m_State = ST_CHECK_PLATFORM;
     int32_t m_Countdown = 0;

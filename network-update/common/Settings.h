@@ -17,6 +17,10 @@ constexpr const char* VENDOR = "Quintor, Powered by Torvane lighting";
 constexpr const char* MAC_FILE = "MAC_File";
 // How many devices the window updates at once.
 constexpr const char* PARALLEL_UPDATES = "ParallelUpdates";
+// The firmware file chosen last, and the firmware text the devices were to
+// report after it (empty: any).
+constexpr const char* FIRMWARE_FILE = "FirmwareFile";
+constexpr const char* EXPECTED_FIRMWARE = "ExpectedFirmware";
 
 std::unique_ptr<wxConfigBase> Open();
 

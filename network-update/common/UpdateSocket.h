@@ -40,6 +40,7 @@
 #include <vector>
 
 struct bxInfoReply;
+class bxUpdateJournal;
 class bxObjectWithReference;
 class bxPool;
 class bxUpdateDevice;
@@ -159,12 +160,28 @@ public:
     int GetParallelTransfers() const { return m_Parallel; }
     // Follows the update runs (not owned; null: none).
     void SetUpdateListener(bxUpdateListener* listener) { m_Listener = listener; }
+    // The firmware text the devices should report after their update (empty:
+    // none). A device that already reports it is left as it is (current);
+    // one that reports another after its update has failed (mismatch).
+    void SetExpectedFirmware(const wxString& firmware) { m_ExpectedFirmware = firmware; }
+    const wxString& GetExpectedFirmware() const { return m_ExpectedFirmware; }
+    // Where every device's update record goes when its result is known (not
+    // owned; null: nowhere).
+    void SetJournal(bxUpdateJournal* journal) { m_Journal = journal; }
+    // The image loaded last: file name, size, CRC-32.
+    const bxUpdateImage& GetImageInfo() const { return m_ImageInfo; }
+    // "fw.dfu (1000 bytes, platform 0x0102, CRC-32 A34BB09F)"
+    wxString DescribeImage() const;
+    // How many devices an update would take now.
+    size_t CountSelectedDevices() const { return SelectedDevices().size(); }
     // Ends a running update at once: the device being updated is left as it
     // is (interrupted), the devices after it are not tried. No message.
     void AbortUpdate();
     // What became of the devices of the current or last run, in pool order.
-    std::vector<bxUpdateResult> GetRunResults() const;
+    std::vector<bxUpdateRecord> GetRunResults() const;
     const wxString& GetFirmwarePath() const { return m_FirmwarePath; }
+    // The file the next firmware dialog proposes.
+    void SetFirmwarePath(const wxString& path) { m_FirmwarePath = path; }
     // The image as loaded (plain), and its size.
     const uint8_t* GetImage() const { return m_ImageBuffer.get(); }
     uint32_t GetImageSize() const { return m_ImageSize; }
@@ -307,9 +324,12 @@ private:
     struct Snapshot;
     std::vector<Snapshot> TakeSnapshot() const;
     void ReportChanges(const std::vector<Snapshot>& before);
+    // The device's record is complete: its times, the journal, the listener.
+    void RecordEnded(RunEntry& entry);
     // One box naming every device whose finish was never acknowledged but
-    // which reported afterwards.
-    void ReportUnconfirmedDevices();
+    // which reported afterwards, that already ran the expected firmware, or
+    // that reports another firmware after its update.
+    void ReportRunNotes();
     // One box with the outcome of every device, after a run of several at once.
     void ReportRunSummary();
     bool IsOneAtATime() const { return m_RunParallel <= 1; }
@@ -317,6 +337,8 @@ private:
     // Reads an image file into the buffer; false (having told the user
     // where the toolkit does not) when it cannot be used.
     bool LoadImage(const wxString& path);
+    // Starts the run over the selected devices with the image loaded.
+    void BeginLoadedRun();
     // The selected devices of the pool, in pool order.
     std::vector<bxUpdateDevice*> SelectedDevices() const;
     // Every device of the pool, in pool order.
@@ -389,7 +411,12 @@ private:
     bxInterfaceLists m_Interfaces;
     bxPool* m_Pool = nullptr;  // null: the application pool
 
-    std::vector<wxString> m_UnconfirmedDevices;  // "name (address)" of this run's unconfirmed updates
+    // What the end of a run of one device at a time names: unconfirmed
+    // updates, devices already current, devices reporting another firmware.
+    std::vector<wxString> m_RunNotes;
+    wxString m_ExpectedFirmware;             // empty: none expected
+    bxUpdateJournal* m_Journal = nullptr;    // not owned
+    bxUpdateImage m_ImageInfo;               // the image loaded last
     bool m_UnknownAddressShown = false;  // a device without address was skipped in this run
     int32_t m_SettingsWaitLimit = SETTINGS_WAIT_LIMIT;
     // The devices the endpoint created and listens to, until they go.
@@ -408,10 +435,11 @@ private:
     // during it), what became of each, and the transfers that run.
     struct RunEntry {
         bxObjectWithReference* device = nullptr;  // null once it is gone
-        bool tried = false;
+        bool tried = false;    // picked (started, or skipped without an address)
+        bool started = false;  // its update began
         bool ended = false;
-        bxUpdateResult result;
-        double startedMs = 0;  // SteadyMilliseconds()
+        bxUpdateRecord result;
+        double steadyStartMs = 0;  // SteadyMilliseconds()
         uint32_t blocksAcknowledged = 0;
     };
     // A place for one transfer; its countdown delays the next device's start.

@@ -4,6 +4,7 @@
 // the next device starts while the others are still being written. Also the
 // endpoint's state actions and status texts.
 #include "common/InfoReply.h"
+#include "common/UpdateJournal.h"
 #include "common/UpdateDevice.h"
 #include "common/UpdateSocket.h"
 
@@ -129,7 +130,7 @@ void bxUpdateSocket::BeginRun()
 {
     m_NotSuitableShown = false;
     m_UnknownAddressShown = false;
-    m_UnconfirmedDevices.clear();
+    m_RunNotes.clear();
     m_Run.clear();
     for (bxUpdateDevice* device : SelectedDevices())
         EntryFor(device);
@@ -176,7 +177,9 @@ void bxUpdateSocket::StartNextDevice(Slot& slot)
     // The device as it is now: its texts may have changed since the run began.
     entry.result.name = device->GetName();
     entry.result.firmwareBefore = device->GetFirmware();
-    entry.startedMs = SteadyMilliseconds();
+    entry.started = true;
+    entry.result.startedMs = bxNowUtcMilliseconds();
+    entry.steadyStartMs = SteadyMilliseconds();
     if (m_Listener)
         m_Listener->OnDeviceStarted(entry.result);
     // Two devices answer from this address: blocks could go to either.
@@ -185,7 +188,7 @@ void bxUpdateSocket::StartNextDevice(Slot& slot)
 
     slot.entry = index;
     slot.transfer = std::make_unique<bxDeviceTransfer>(static_cast<bxDeviceTransfer::Host&>(*this), *device,
-                                                       m_SettingsWaitLimit);
+                                                       m_SettingsWaitLimit, m_ExpectedFirmware);
     slot.transfer->Start();
     slot.countdown = 0;
     if (m_Listener)
@@ -204,8 +207,9 @@ bxUpdateDevice* bxUpdateSocket::NextDeviceToUpdate()
             // Without an address the device cannot be reached: skip it
             // rather than pick it again at every tick.
             entry.tried = true;
-            entry.ended = true;
+            entry.result.outcome = bxUpdateOutcome::NotTried;
             entry.result.message = _("its IP address is not known");
+            RecordEnded(entry);
             device->SetSelected(false, true);
             skipped = true;
             continue;
@@ -232,7 +236,9 @@ bxUpdateSocket::RunEntry& bxUpdateSocket::EntryFor(bxUpdateDevice* device)
     entry.result.address = device->GetAddress();
     entry.result.serialText = device->GetSerialText();
     entry.result.macText = device->GetMacText();
+    entry.result.platform = device->GetPlatform();
     entry.result.firmwareBefore = device->GetFirmware();
+    entry.result.image = m_ImageInfo;
     m_Run.push_back(entry);
     return m_Run.back();
 }
@@ -254,29 +260,35 @@ void bxUpdateSocket::FinishTransfer(Slot& slot, const bxReceivedDatagram* reply)
             ShowReportedFirmware(*device, bxInfoReply::Parse(*reply));
         else
             ApplyReportedFirmware(reply->GetSource(), bxInfoReply::Parse(*reply));
-        record.result.firmwareAfter = transfer->GetFirmwareAfter();
     }
+    record.result.firmwareAfter = transfer->GetFirmwareAfter();
     const bxUpdateOutcome outcome = transfer->GetOutcome();
     if (outcome == bxUpdateOutcome::Unconfirmed)
-        m_UnconfirmedDevices.push_back(wxString::Format(
+        m_RunNotes.push_back(wxString::Format(
             _("The update of %s (%s) was not confirmed by the device: check its firmware version."),
             record.result.name, transfer->GetHost()));
+    else if (outcome == bxUpdateOutcome::Current)
+        m_RunNotes.push_back(wxString::Format(_("%s (%s) already reports %s: it was not updated."),
+                                              record.result.name, transfer->GetHost(), m_ExpectedFirmware));
+    else if (outcome == bxUpdateOutcome::Mismatch)
+        m_RunNotes.push_back(wxString::Format(_("%s (%s) reports %s after the update, not %s."), record.result.name,
+                                              transfer->GetHost(), transfer->GetFirmwareAfter(),
+                                              m_ExpectedFirmware));
     EndDevice(entry, outcome, transfer->GetMessage(), device);
 }
 
 void bxUpdateSocket::EndDevice(int entry, bxUpdateOutcome outcome, const wxString& message, bxUpdateDevice* device)
 {
     RunEntry& record = m_Run[size_t(entry)];
-    record.ended = true;
     record.result.outcome = outcome;
-    if (outcome != bxUpdateOutcome::Updated && outcome != bxUpdateOutcome::Unconfirmed)
+    if (outcome != bxUpdateOutcome::Updated && outcome != bxUpdateOutcome::Unconfirmed &&
+        outcome != bxUpdateOutcome::Current)
         record.result.message = message;
-    record.result.seconds = (SteadyMilliseconds() - record.startedMs) / 1000.0;
-    if (m_Listener)
-        m_Listener->OnDeviceEnded(record.result);
+    RecordEnded(record);
 
     switch (outcome) {
     case bxUpdateOutcome::Updated:
+    case bxUpdateOutcome::Current:
     case bxUpdateOutcome::Unconfirmed:
     case bxUpdateOutcome::NotSuitable:
         // Served: the next pick takes the next one. Devices not updated stay
@@ -286,6 +298,15 @@ void bxUpdateSocket::EndDevice(int entry, bxUpdateOutcome outcome, const wxStrin
         if (outcome == bxUpdateOutcome::NotSuitable && IsOneAtATime() && !m_NotSuitableShown) {
             m_NotSuitableShown = true;
             Tell(_("Some of the devices are not updated because the selected firmware is not suitable for them"));
+        }
+        break;
+    case bxUpdateOutcome::Mismatch:
+        // As a failure, but named in the notes at the run's end rather than
+        // in a box of its own.
+        if (!m_KeepGoing) {
+            if (IsOneAtATime())
+                return Fail(message);
+            m_StartsStopped = true;
         }
         break;
     case bxUpdateOutcome::Failed:
@@ -300,6 +321,21 @@ void bxUpdateSocket::EndDevice(int entry, bxUpdateOutcome outcome, const wxStrin
     default:
         break;
     }
+}
+
+void bxUpdateSocket::RecordEnded(RunEntry& entry)
+{
+    entry.ended = true;
+    if (entry.started) {
+        entry.result.endedMs = bxNowUtcMilliseconds();
+        entry.result.seconds = (SteadyMilliseconds() - entry.steadyStartMs) / 1000.0;
+    }
+    if (m_Journal)
+        m_Journal->Append(entry.result);
+    // The listener hears of the devices the run came to; the others are in
+    // the results at its end.
+    if (m_Listener && entry.tried)
+        m_Listener->OnDeviceEnded(entry.result);
 }
 
 void bxUpdateSocket::EndRunIfDone()
@@ -321,12 +357,12 @@ void bxUpdateSocket::Fail(const wxString& message)
         if (!m_Slots.empty())
             m_Countdown = m_Slots[0].countdown;
         m_Slots.clear();
-        ReportUnconfirmedDevices();
+        ReportRunNotes();
         FinishRun();
         return;
     }
     Tell(message);
-    ReportUnconfirmedDevices();
+    ReportRunNotes();
 }
 
 void bxUpdateSocket::EndRun()
@@ -336,7 +372,7 @@ void bxUpdateSocket::EndRun()
         m_Countdown = m_Slots[0].countdown;
     m_Slots.clear();
     if (IsOneAtATime())
-        ReportUnconfirmedDevices();
+        ReportRunNotes();
     else if (!m_Listener)  // a listener gives its own account of the run
         ReportRunSummary();
     FinishRun();
@@ -347,13 +383,17 @@ void bxUpdateSocket::FinishRun()
     if (!m_RunActive)
         return;
     m_RunActive = false;
+    // The devices the run did not come to are in the journal too.
+    for (RunEntry& entry : m_Run)
+        if (!entry.ended)
+            RecordEnded(entry);
     if (m_Listener)
         m_Listener->OnRunEnded(GetRunResults());
 }
 
-std::vector<bxUpdateResult> bxUpdateSocket::GetRunResults() const
+std::vector<bxUpdateRecord> bxUpdateSocket::GetRunResults() const
 {
-    std::vector<bxUpdateResult> results;
+    std::vector<bxUpdateRecord> results;
     for (const RunEntry& entry : m_Run)
         results.push_back(entry.result);
     return results;
@@ -365,15 +405,12 @@ void bxUpdateSocket::AbortUpdate()
         return;
     for (Slot& slot : m_Slots)
         if (slot.transfer) {
-            const int entry = slot.entry;
+            RunEntry& entry = m_Run[size_t(slot.entry)];
             slot.transfer.reset();
             slot.entry = -1;
-            m_Run[size_t(entry)].ended = true;
-            m_Run[size_t(entry)].result.outcome = bxUpdateOutcome::Interrupted;
-            m_Run[size_t(entry)].result.message = _("the update was interrupted");
-            m_Run[size_t(entry)].result.seconds = (SteadyMilliseconds() - m_Run[size_t(entry)].startedMs) / 1000.0;
-            if (m_Listener)
-                m_Listener->OnDeviceEnded(m_Run[size_t(entry)].result);
+            entry.result.outcome = bxUpdateOutcome::Interrupted;
+            entry.result.message = _("the update was interrupted");
+            RecordEnded(entry);
         }
     m_Slots.clear();
     m_State = ST_IDLE;
@@ -432,27 +469,30 @@ void bxUpdateSocket::ReportChanges(const std::vector<Snapshot>& before)
     }
 }
 
-void bxUpdateSocket::ReportUnconfirmedDevices()
+void bxUpdateSocket::ReportRunNotes()
 {
-    if (m_UnconfirmedDevices.empty())
+    if (m_RunNotes.empty())
         return;
     wxString text;
-    for (const wxString& line : m_UnconfirmedDevices)
+    for (const wxString& line : m_RunNotes)
         text += (text.empty() ? "" : "\n") + line;
-    m_UnconfirmedDevices.clear();
+    m_RunNotes.clear();
     Tell(text);
 }
 
 void bxUpdateSocket::ReportRunSummary()
 {
-    m_UnconfirmedDevices.clear();
+    m_RunNotes.clear();
     struct Group {
         bxUpdateOutcome outcome;
         wxString title;
         wxString names;
     };
     Group groups[] = {{bxUpdateOutcome::Updated, _("Updated:"), wxString()},
+                      {bxUpdateOutcome::Current, _("Already running the expected firmware (not updated):"), wxString()},
                       {bxUpdateOutcome::Unconfirmed, _("Not confirmed by the device (check its firmware version):"),
+                       wxString()},
+                      {bxUpdateOutcome::Mismatch, _("Reporting another firmware than expected after the update:"),
                        wxString()},
                       {bxUpdateOutcome::NotSuitable, _("Not suitable for the firmware:"), wxString()},
                       {bxUpdateOutcome::Failed, _("Failed:"), wxString()},
@@ -461,7 +501,8 @@ void bxUpdateSocket::ReportRunSummary()
         for (Group& group : groups)
             if (group.outcome == entry.result.outcome) {
                 wxString line = entry.result.name + " (" + entry.result.addressText + ")";
-                if (!entry.result.message.empty() && entry.result.outcome == bxUpdateOutcome::Failed)
+                if (!entry.result.message.empty() && (entry.result.outcome == bxUpdateOutcome::Failed ||
+                                                      entry.result.outcome == bxUpdateOutcome::Mismatch))
                     line += ": " + entry.result.message;
                 group.names += "\n    " + line;
             }

@@ -25,14 +25,23 @@ public:
                                       const wxString& wildcard, long style, const wxString& name) = 0;
 
     // The firmware file dialog: as ChooseFileToOpen, with the number of
-    // devices updated at once beside the file (`parallel`: the proposal in,
-    // the choice out, 1 to 64). By default only the file is asked for.
+    // devices updated at once (`parallel`, 1 to 64) and the firmware text
+    // the devices should report afterwards (`expectedFirmware`, empty: any)
+    // beside the file: the proposals in, the choices out. By default only
+    // the file is asked for.
     virtual wxString ChooseFirmwareFile(wxWindow* parent, const wxString& message, const wxString& defaultFile,
-                                        const wxString& wildcard, long style, const wxString& name, int& parallel)
+                                        const wxString& wildcard, long style, const wxString& name, int& parallel,
+                                        wxString& expectedFirmware)
     {
         (void)parallel;
+        (void)expectedFirmware;
         return ChooseFileToOpen(parent, message, wxString(), defaultFile, wildcard, style, name);
     }
+
+    // Asks once before an update run touches the first device, naming the
+    // image and the number of devices; true to go on. By default a Yes/No
+    // box with the caption "Confirm", Yes the default.
+    virtual bool ConfirmUpdate(const wxString& question, wxWindow* parent);
 
     // A modal save-file dialog; as ChooseFileToOpen.
     virtual wxString ChooseFileToSave(wxWindow* parent, const wxString& message,

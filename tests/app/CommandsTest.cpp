@@ -6,6 +6,10 @@
 #include "Object/Pool.h"
 #include "app/DeviceList.h"
 #include "app/IPSettingsDialog.h"
+#include "app/JournalDialog.h"
+#include "app/UpdateRecordRow.h"
+#include "Lists/FilterList.h"
+#include "common/UpdateJournal.h"
 #include "app/MacAndSerialDialog.h"
 #include "common/Globals.h"
 #include "common/UpdateDevice.h"
@@ -14,6 +18,7 @@
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/ffile.h>
+#include <wx/filename.h>
 #include <wx/textctrl.h>
 
 #include <functional>
@@ -554,6 +559,50 @@ TEST_F(MacSerialCommandTest, ADeviceGoneWhileTheDialogWasOpenIsNotSentToAndTheUs
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(Sent(bxProtocol::OP_SET_MAC_SERIAL).empty());
     ExpectOneMessage("The device is no longer listed. Please scan and select it again.", "Message");
+}
+
+// "Update Journal..." lists the journal's records newest first, in a list the
+// filter field narrows, and says what it had to skip.
+TEST_F(CommandsTest, UpdateJournalListsTheRecordsNewestFirstAndFilters)
+{
+    OpenIdle();
+    const std::string folder = std::string(home.Path().utf8_str()) + "/.local/state/network-firmware-update";
+    wxFileName::Mkdir(wxString::FromUTF8(folder.c_str()), 0755, wxPATH_MKDIR_FULL);
+    std::string text;
+    const char* names[] = {"Dimmer", "Panel", "Moving Head 17"};
+    for (int i = 0; i < 3; ++i) {
+        bxUpdateRecord record;
+        record.name = names[i];
+        record.addressText = wxString::Format("10.77.0.%d", 10 + i);
+        record.startedMs = 1797465600000 + i * 60000;
+        record.outcome = i == 1 ? bxUpdateOutcome::Failed : bxUpdateOutcome::Updated;
+        record.message = i == 1 ? "unable to write to the device" : "";
+        text += bxUpdateJournal::LineOf(record, "desk", "tech", "nfu 1.5");
+    }
+    text += "{\"started\": \"2026-";  // cut off
+    wxFFile(wxString::FromUTF8((folder + "/journal.jsonl").c_str()), "wb").Write(text);
+
+    std::vector<wxString> rows, filtered;
+    wxString notes;
+    dialogs.SetDialogHandler([&](wxDialog* dialog) {
+        auto* journal = dynamic_cast<bxJournalDialog*>(dialog);
+        if (!journal)
+            return int(wxID_CANCEL);
+        for (const std::string& note : journal->GetNotes())
+            notes += wxString::FromUTF8(note.c_str());
+        wxListCtrl* list = journal->GetList()->GetListCtrl();
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            rows.push_back(list->GetItemText(row, bxUpdateRecordRow::NAME));
+        journal->GetList()->GetFilterField()->ApplyHistoryEntry("result=failed");
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            filtered.push_back(list->GetItemText(row, bxUpdateRecordRow::NAME));
+        return int(wxID_CLOSE);
+    });
+    ASSERT_TRUE(Command(bxFirmwareUpdateFrame::ID_JOURNAL));
+    EXPECT_EQ(rows, (std::vector<wxString>{"Moving Head 17", "Panel", "Dimmer"}));
+    EXPECT_EQ(filtered, std::vector<wxString>{"Panel"});
+    EXPECT_TRUE(notes.Contains("line 4")) << notes;
+    EXPECT_TRUE(notes.Contains("cut off")) << notes;
 }
 
 }  // namespace

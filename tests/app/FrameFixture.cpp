@@ -39,12 +39,21 @@ wxString FrameUserInterface::ChooseFileToOpen(wxWindow* parent, const wxString& 
 
 wxString FrameUserInterface::ChooseFirmwareFile(wxWindow* parent, const wxString& message, const wxString& defaultFile,
                                                const wxString& wildcard, long style, const wxString& name,
-                                               int& parallel)
+                                               int& parallel, wxString& expectedFirmware)
 {
     parallelProposals.push_back(parallel);
+    expectedFirmwareProposals.push_back(expectedFirmware);
     if (parallelChoice > 0)
         parallel = parallelChoice;
+    if (!expectedFirmwareChoice.empty())
+        expectedFirmware = expectedFirmwareChoice;
     return ChooseFileToOpen(parent, message, wxString(), defaultFile, wildcard, style, name);
+}
+
+bool FrameUserInterface::ConfirmUpdate(const wxString& question, wxWindow*)
+{
+    updateQuestions.push_back(question);
+    return confirmUpdate;
 }
 
 wxString FrameUserInterface::ChooseFileToSave(wxWindow* parent, const wxString& message, const wxString&,

@@ -47,7 +47,10 @@ public:
     // As ChooseFileToOpen; notes the proposed number of devices updated at
     // once and answers with `parallelChoice` (0: the proposal).
     wxString ChooseFirmwareFile(wxWindow* parent, const wxString& message, const wxString& defaultFile,
-                                const wxString& wildcard, long style, const wxString& name, int& parallel) override;
+                                const wxString& wildcard, long style, const wxString& name, int& parallel,
+                                wxString& expectedFirmware) override;
+    // Answers with `confirmUpdate`, noting the question.
+    bool ConfirmUpdate(const wxString& question, wxWindow* parent) override;
     wxString ChooseFileToSave(wxWindow* parent, const wxString& message, const wxString& defaultDir,
                               const wxString& defaultFile, const wxString& wildcard, long style,
                               const wxString& name) override;
@@ -58,6 +61,10 @@ public:
     std::deque<int> answers;
     int parallelChoice = 0;
     std::vector<int> parallelProposals;
+    wxString expectedFirmwareChoice;  // given when not empty
+    std::vector<wxString> expectedFirmwareProposals;
+    bool confirmUpdate = true;
+    std::vector<wxString> updateQuestions;
     std::deque<wxString> files;
     std::vector<UserEvent> events;
 };

@@ -70,7 +70,8 @@ TEST_F(FlashLabTest, ThreeDevicesEachHoldTheImage)
     EXPECT_EQ(run.status, 0) << run;
     for (size_t i = 0; i < 3; ++i)
         EXPECT_TRUE(Holds(i, image));
-    EXPECT_NE(run.out.find("3 updated, 0 unconfirmed, 0 not suitable, 0 failed, 0 not tried, 0 not found"),
+    EXPECT_NE(run.out.find("3 updated, 0 current, 0 unconfirmed, 0 mismatch, 0 not suitable, 0 failed, 0 not tried, "
+                           "0 interrupted, 0 not found"),
               std::string::npos)
         << run;
 
@@ -95,7 +96,7 @@ TEST_F(FlashLabTest, ThreeDevicesAtOnce)
     EXPECT_EQ(run.status, 0) << run;
     for (size_t i = 0; i < 3; ++i)
         EXPECT_TRUE(Holds(i, image));
-    EXPECT_NE(run.out.find("3 updated, 0 unconfirmed"), std::string::npos) << run;
+    EXPECT_NE(run.out.find("3 updated, 0 current, 0 unconfirmed"), std::string::npos) << run;
     // All three were connected before the first one finished.
     const std::vector<devsim::LogEntry> connects = Simulator().Received(devsim::OP_CONNECT);
     const std::vector<devsim::LogEntry> finishes = Simulator().Received(devsim::OP_FINISH);
@@ -127,7 +128,7 @@ TEST_F(FlashLabTest, KeepGoingPastADeviceThatNeverAcknowledgesItsConnect)
     for (const devsim::LogEntry& entry : Simulator().Received(devsim::OP_CONNECT))
         EXPECT_NE(entry.local, bxProtocol::ParseAddress(Address(3))) << "the device of another platform was connected";
     EXPECT_NE(run.out.find("failed: unable to connect to device"), std::string::npos) << run;
-    EXPECT_NE(run.out.find("2 updated, 0 unconfirmed, 1 not suitable, 1 failed, 0 not tried"), std::string::npos)
+    EXPECT_NE(run.out.find("2 updated, 0 current, 0 unconfirmed, 0 mismatch, 1 not suitable, 1 failed, 0 not tried"), std::string::npos)
         << run;
     EXPECT_NE(run.err.find("Some of the devices are not updated because the selected firmware is not suitable for "
                            "them"),
@@ -153,7 +154,7 @@ TEST_F(FlashLabTest, WithoutKeepGoingTheDevicesAfterAFailureAreNotTried)
     EXPECT_TRUE(Simulator().Flashes(2).empty());
     for (const devsim::LogEntry& entry : Simulator().Received(devsim::OP_INFO_REQUEST))
         EXPECT_NE(entry.local, bxProtocol::ParseAddress(Address(2))) << "the third device was asked";
-    EXPECT_NE(run.out.find("1 updated, 0 unconfirmed, 0 not suitable, 1 failed, 1 not tried"), std::string::npos)
+    EXPECT_NE(run.out.find("1 updated, 0 current, 0 unconfirmed, 0 mismatch, 0 not suitable, 1 failed, 1 not tried"), std::string::npos)
         << run;
     EXPECT_NE(run.out.find("not tried"), std::string::npos) << run;
 
@@ -184,7 +185,7 @@ TEST_F(FlashLabTest, CtrlCStopsAtOnceNamesTheDeviceAndWritesTheReport)
     EXPECT_EQ(Results(json), (std::vector<std::string>{"interrupted", "not-tried"})) << json.dump(2);
     EXPECT_EQ(json["summary"]["interrupted"], 1);
     EXPECT_EQ(json["summary"]["not-tried"], 1);
-    EXPECT_NE(nfu->Stdout().find("1 failed, 1 not tried"), std::string::npos) << nfu->Stdout();
+    EXPECT_NE(nfu->Stdout().find("0 failed, 1 not tried, 1 interrupted"), std::string::npos) << nfu->Stdout();
 
     // Nothing more reaches the devices.
     const size_t writes = Simulator().Received(devsim::OP_WRITE_BLOCK).size();

@@ -149,8 +149,9 @@ TEST_F(SlowLinkLabTest, AStraightSlowDeviceIsWrittenWithoutResends)
     const std::map<uint32_t, int> copies = CopiesPerBlock(0);
     ASSERT_EQ(copies.size(), 24u);
     for (const auto& [block, count] : copies) {
-        if (block >= FIRST_BLOCK + 4)
+        if (block >= FIRST_BLOCK + 4) {
             EXPECT_EQ(count, 1) << "block " << block;
+        }
     }
 }
 

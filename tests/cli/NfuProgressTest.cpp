@@ -20,10 +20,10 @@ constexpr uint32_t LAMP = 0x0A4D000A;
 constexpr uint32_t SPOT = 0x0A4D000B;
 constexpr uint32_t MIB = 1048576;
 
-bxUpdateResult Device(const char* name, const char* address, uint32_t value,
+bxUpdateRecord Device(const char* name, const char* address, uint32_t value,
                       bxUpdateOutcome outcome = bxUpdateOutcome::NotTried, const char* message = "")
 {
-    bxUpdateResult r;
+    bxUpdateRecord r;
     r.name = name;
     r.addressText = address;
     r.address = value;

@@ -55,12 +55,21 @@ public:
                               const wxString& defaultFile, const wxString& wildcard, long style,
                               const wxString& name) override;
 
+    // Answers with `confirmUpdate`, noting the question (not among the messages).
+    bool ConfirmUpdate(const wxString& question, wxWindow*) override
+    {
+        updateQuestions.push_back(question);
+        return confirmUpdate;
+    }
+
     std::vector<wxString> Texts() const;
 
     // Answers of the next file dialogs; none queued (or empty) means Cancel.
     std::deque<wxString> files;
     std::vector<AskedFile> asked;
     std::vector<RecordedMessage> messages;
+    bool confirmUpdate = true;
+    std::vector<wxString> updateQuestions;
 };
 
 // An info reply as a device sends it.

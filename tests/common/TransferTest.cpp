@@ -481,6 +481,7 @@ protected:
         uint16_t platform = 0x0102;
         std::map<uint32_t, Bytes> blocks;
         bool finished = false;
+        std::string firmwareBefore = "2.1";
         wxString firmwareAfter = "9.9";
         bool deafToConnect = false;
         bool deafToErase = false;
@@ -561,8 +562,7 @@ private:
             reply.mac[5] = device.macLast;
             if (device.finished && device.silentAfterFinish)
                 break;
-            if (device.finished)
-                reply.firmware = device.firmwareAfter.ToStdString();
+            reply.firmware = device.finished ? device.firmwareAfter.ToStdString() : device.firmwareBefore;
             Deliver(reply.Build(), address);
             break;
         }
@@ -618,6 +618,43 @@ TEST_F(PromptDevicesTest, SelectedDevicesAreUpdatedInPoolOrder)
         }
     }
     EXPECT_EQ(endpoint.GetStatusText(), "Select one or more devices to update");
+}
+
+// Before the first device is touched the user is asked once, with the image
+// and the number of devices. With an expected firmware, a device that
+// already reports it is left alone, and one that reports another text after
+// its update has failed; the end of the run names both.
+TEST_F(PromptDevicesTest, ExpectedFirmwareLeavesCurrentDevicesAloneAndTheEndNamesThem)
+{
+    const uint32_t fresh = 0x0A4D0001, current = 0x0A4D0002, stubborn = 0x0A4D0003;
+    devices[fresh];
+    devices[current].firmwareBefore = "9.9";
+    devices[stubborn].firmwareAfter = "2.1";
+    for (uint32_t address : {fresh, current, stubborn})
+        AddDevice(address);
+    endpoint.SetExpectedFirmware("9.9");
+    StartUpdate(image);
+    ASSERT_EQ(ui.updateQuestions.size(), 1u);
+    EXPECT_EQ(ui.updateQuestions[0].BeforeFirst('('), "Update 3 devices with image.dfu ");
+    EXPECT_TRUE(ui.updateQuestions[0].Contains("(1000 bytes, platform 0x0102, CRC-32 ")) << ui.updateQuestions[0];
+    RunUpdate();
+
+    EXPECT_EQ(ConnectOrder(), (std::vector<uint32_t>{fresh, stubborn}));
+    const std::vector<bxUpdateRecord> results = endpoint.GetRunResults();
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].outcome, bxUpdateOutcome::Updated);
+    EXPECT_EQ(results[1].outcome, bxUpdateOutcome::Current);
+    EXPECT_EQ(results[1].firmwareAfter, "9.9");
+    EXPECT_EQ(results[2].outcome, bxUpdateOutcome::Mismatch);
+    EXPECT_EQ(results[2].message, "the device reports 2.1 after the update");
+    EXPECT_EQ(Messages(), std::vector<wxString>{"Dimmer (10.77.0.2) already reports 9.9: it was not updated.\n"
+                                                "Dimmer (10.77.0.3) reports 2.1 after the update, not 9.9."});
+
+    // Asked "No", nothing starts.
+    ui.confirmUpdate = false;
+    ui.files.push_back(WriteFile("image.dfu", image));
+    EXPECT_FALSE(endpoint.OpenFirmwareAndStart());
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
 }
 
 TEST_F(PromptDevicesTest, UnsuitableDevicesAreSkippedWithOneMessage)
@@ -706,18 +743,18 @@ TEST_F(PromptDevicesTest, EmptyingThePoolDuringARunEndsItAfterTheCurrentDevice)
 // Writes down what a listener of the endpoint hears.
 class RunRecorder : public bxUpdateListener {
 public:
-    void OnDeviceStarted(const bxUpdateResult& result) override { events.push_back("start " + result.name); }
+    void OnDeviceStarted(const bxUpdateRecord& result) override { events.push_back("start " + result.name); }
     void OnPhase(uint32_t address, bxTransferState state) override { phases[address].push_back(state); }
     void OnProgress(uint32_t address, uint32_t written, uint32_t size) override
     {
         progress[address].push_back(written);
         sizes[address] = size;
     }
-    void OnDeviceEnded(const bxUpdateResult& result) override
+    void OnDeviceEnded(const bxUpdateRecord& result) override
     {
         events.push_back("end " + result.name + " " + bxUpdateOutcomeCode(result.outcome));
     }
-    void OnRunEnded(const std::vector<bxUpdateResult>& results) override
+    void OnRunEnded(const std::vector<bxUpdateRecord>& results) override
     {
         events.push_back("run ended");
         ended = results;
@@ -727,7 +764,7 @@ public:
     std::map<uint32_t, std::vector<bxTransferState>> phases;
     std::map<uint32_t, std::vector<uint32_t>> progress;
     std::map<uint32_t, uint32_t> sizes;
-    std::vector<bxUpdateResult> ended;
+    std::vector<bxUpdateRecord> ended;
 };
 
 class RunRecordTest : public PromptDevicesTest {
@@ -752,7 +789,7 @@ protected:
     std::vector<bxUpdateOutcome> Outcomes() const
     {
         std::vector<bxUpdateOutcome> outcomes;
-        for (const bxUpdateResult& result : endpoint.GetRunResults())
+        for (const bxUpdateRecord& result : endpoint.GetRunResults())
             outcomes.push_back(result.outcome);
         return outcomes;
     }
@@ -768,7 +805,7 @@ TEST_F(RunRecordTest, EveryDeviceOfTheRunHasItsOutcomeAndTheListenerFollows)
     RunUpdate();
     using O = bxUpdateOutcome;
     EXPECT_EQ(Outcomes(), (std::vector<O>{O::Updated, O::NotSuitable, O::Failed, O::NotTried}));
-    const std::vector<bxUpdateResult> results = endpoint.GetRunResults();
+    const std::vector<bxUpdateRecord> results = endpoint.GetRunResults();
     EXPECT_EQ(results[0].name, "A");
     EXPECT_EQ(results[0].addressText, "10.77.0.1");
     EXPECT_EQ(results[0].serialText, "1234");
@@ -929,7 +966,7 @@ protected:
     std::vector<bxUpdateOutcome> Outcomes() const
     {
         std::vector<bxUpdateOutcome> outcomes;
-        for (const bxUpdateResult& result : endpoint.GetRunResults())
+        for (const bxUpdateRecord& result : endpoint.GetRunResults())
             outcomes.push_back(result.outcome);
         return outcomes;
     }

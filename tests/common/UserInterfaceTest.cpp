@@ -1,5 +1,5 @@
 // The toolkit's user interface: the firmware file dialog carries the number
-// of devices updated at once.
+// of devices updated at once and the firmware expected after the update.
 #include "common/UserInterface.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <wx/modalhook.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 namespace {
@@ -36,6 +37,7 @@ public:
     std::vector<wxString> labels;
     int proposed = 0;
     std::pair<int, int> range;
+    wxString proposedFirmware;
 
 private:
     void Answer()
@@ -49,6 +51,10 @@ private:
                 range = {spin->GetMin(), spin->GetMax()};
                 spin->SetValue(5);
             }
+            if (auto* text = dynamic_cast<wxTextCtrl*>(extra->FindWindow("expected_firmware"))) {
+                proposedFirmware = text->GetValue();
+                text->SetValue("  2.5.1 ");
+            }
         }
         m_Dialog->EndModal(wxID_OK);
     }
@@ -57,16 +63,19 @@ private:
     wxTimer m_Timer;
 };
 
-TEST(ToolkitUserInterfaceTest, FirmwareDialogOffersTheNumberOfDevicesUpdatedAtOnce)
+TEST(ToolkitUserInterfaceTest, FirmwareDialogOffersDevicesAtOnceAndTheFirmwareExpectedAfterwards)
 {
     FirmwareDialogAnswer answer;
     int parallel = 3;
+    wxString expected = "2.4";
     bxGetUserInterface().ChooseFirmwareFile(nullptr, "Select new Firmware", wxString(), "Firmware (*dfu)|*dfu",
-                                            wxFD_OPEN, "filedlg", parallel);
-    EXPECT_EQ(answer.labels, std::vector<wxString>{"Devices updated at once"});
+                                            wxFD_OPEN, "filedlg", parallel, expected);
+    EXPECT_EQ(answer.labels, (std::vector<wxString>{"Devices updated at once", "Firmware after the update"}));
     EXPECT_EQ(answer.proposed, 3);
     EXPECT_EQ(answer.range, std::make_pair(1, 64));
+    EXPECT_EQ(answer.proposedFirmware, "2.4");
     EXPECT_EQ(parallel, 5);
+    EXPECT_EQ(expected, "2.5.1");  // without the spaces around it
 }
 
 }  // namespace

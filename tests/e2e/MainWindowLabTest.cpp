@@ -46,6 +46,8 @@ public:
     LabUserInterface() { bxSetUserInterface(this); }
     ~LabUserInterface() override { bxSetUserInterface(nullptr); }
 
+    // The update runs as asked.
+    bool ConfirmUpdate(const wxString&, wxWindow*) override { return true; }
     int ShowMessage(const wxString& text, const wxString& caption, long style, wxWindow*) override
     {
         messages.push_back(caption + ": " + text);

@@ -136,18 +136,22 @@ private:
     wxTimer m_Timer;
 };
 
-// The count beside the file choice shows its label and its field whole.
-TEST(FitTest, TheFirmwareDialogShowsTheDeviceCountWhole)
+// The count and the expected firmware beside the file choice show their
+// labels and fields whole.
+TEST(FitTest, TheFirmwareDialogShowsTheDeviceCountAndTheExpectedFirmwareWhole)
 {
     for (const char* language : kLanguages) {
         SCOPED_TRACE(language);
         i18ntest::LanguageScope scope(i18ntest::Environment{{"LANG", language}});
         FirmwareDialogLook look;
         int parallel = 12;
+        wxString expected = "2.10.4-rc1";
         bxGetUserInterface().ChooseFirmwareFile(nullptr, _("Select new Firmware"), wxString(), "Firmware (*dfu)|*dfu",
-                                                wxFD_OPEN, "filedlg", parallel);
-        EXPECT_EQ(look.labels, std::vector<wxString>{language[0] == 'd' ? De("Gleichzeitig aktualisierte Geräte")
-                                                                       : "Devices updated at once"});
+                                                wxFD_OPEN, "filedlg", parallel, expected);
+        EXPECT_EQ(look.labels,
+                  language[0] == 'd'
+                      ? (std::vector<wxString>{De("Gleichzeitig aktualisierte Geräte"), De("Firmware nach dem Update")})
+                      : (std::vector<wxString>{"Devices updated at once", "Firmware after the update"}));
         for (const i18ntest::Overflow& overflow : look.overflows)
             ADD_FAILURE() << overflow;
     }

@@ -39,6 +39,8 @@ public:
     ~RealDialogUserInterface() override;
 
     // A real message dialog, closed after openMs(text) milliseconds.
+    // The update runs as asked.
+    bool ConfirmUpdate(const wxString&, wxWindow*) override { return true; }
     int ShowMessage(const wxString& text, const wxString& caption, long style, wxWindow* parent) override;
     // Answered at once with the next queued file (the update's file dialog
     // opens from the user's command, before any exchange).

@@ -34,8 +34,10 @@ TempHome::TempHome()
     m_path = dir ? wxString(dir) : wxString("/tmp");
     m_hadHome = wxGetEnv("HOME", &m_oldHome);
     m_hadXdg = wxGetEnv("XDG_CONFIG_HOME", &m_oldXdg);
+    m_hadXdgState = wxGetEnv("XDG_STATE_HOME", &m_oldXdgState);
     wxSetEnv("HOME", m_path);
     wxSetEnv("XDG_CONFIG_HOME", m_path + "/.config");
+    wxSetEnv("XDG_STATE_HOME", m_path + "/.local/state");
     ForgetGlobalConfig();
 }
 
@@ -44,6 +46,7 @@ TempHome::~TempHome()
     ForgetGlobalConfig();
     SetOrUnset("HOME", m_hadHome, m_oldHome);
     SetOrUnset("XDG_CONFIG_HOME", m_hadXdg, m_oldXdg);
+    SetOrUnset("XDG_STATE_HOME", m_hadXdgState, m_oldXdgState);
     if (m_path.StartsWith("/tmp/nfu-home-"))
         wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
 }

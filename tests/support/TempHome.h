@@ -1,5 +1,6 @@
-// Points the user's home and configuration at a fresh temporary folder for
-// the lifetime of the object, so tests never touch real settings.
+// Points the user's home, configuration and state (the update journal) at a
+// fresh temporary folder for the lifetime of the object, so tests never touch
+// real settings or the user's journal.
 #pragma once
 
 #include <wx/string.h>
@@ -21,6 +22,8 @@ private:
     wxString m_oldXdg;
     bool m_hadHome = false;
     bool m_hadXdg = false;
+    wxString m_oldXdgState;
+    bool m_hadXdgState = false;
 };
 
 }  // namespace nfutest
