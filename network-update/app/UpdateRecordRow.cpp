@@ -7,10 +7,10 @@ namespace {
 // The column titles as written here; the list shows them translated, and the
 // filter knows both.
 const char* const TITLES[bxUpdateRecordRow::COLUMN_COUNT] = {
-    wxTRANSLATE("Started (UTC)"),  wxTRANSLATE("Name"),           wxTRANSLATE("IP Address"),
-    wxTRANSLATE("MAC Address"),    wxTRANSLATE("Serial Nr"),      wxTRANSLATE("Image"),
-    wxTRANSLATE("Firmware before"), wxTRANSLATE("Firmware after"), wxTRANSLATE("Result"),
-    wxTRANSLATE("Message"),        wxTRANSLATE("Computer"),       wxTRANSLATE("User"),
+    wxTRANSLATE("Started (UTC)"),   wxTRANSLATE("Name"),           wxTRANSLATE("IP Address"),
+    wxTRANSLATE("Result"),          wxTRANSLATE("Message"),        wxTRANSLATE("Firmware before"),
+    wxTRANSLATE("Firmware after"),  wxTRANSLATE("Image"),          wxTRANSLATE("Serial Nr"),
+    wxTRANSLATE("MAC Address"),     wxTRANSLATE("Computer"),       wxTRANSLATE("User"),
 };
 
 // "2026-12-17 21:45:15": sorts as it reads.

@@ -12,8 +12,9 @@
 
 class bxUpdateRecordRow : public bxObjectWithProperties {
 public:
+    // In the order shown: what a technician looks for first comes first.
     enum Column {
-        STARTED, NAME, IP_ADDRESS, MAC_ADDRESS, SERIAL, IMAGE, FIRMWARE_BEFORE, FIRMWARE_AFTER, RESULT, MESSAGE,
+        STARTED, NAME, IP_ADDRESS, RESULT, MESSAGE, FIRMWARE_BEFORE, FIRMWARE_AFTER, IMAGE, SERIAL, MAC_ADDRESS,
         COMPUTER, USER, COLUMN_COUNT
     };
 
