@@ -4,13 +4,19 @@ find_package(GTest REQUIRED)
 #              [SERIAL] [TIMEOUT <seconds>])
 #
 # One test executable, registered as one CTest test. The test main starts the
-# toolkit (tests run under Xvfb) and turns toolkit assertions into failures.
+# toolkit (tests run under Xvfb) and turns toolkit assertions into failures;
+# a test of the window's code (LIBS nfu_app) gets the window's boxes and
+# dialogs as its user interface.
 # Label "lab" marks tests that build network namespaces (they need root and
 # skip themselves otherwise); SERIAL is for tests that simulate input.
 function(nfu_add_test name)
   cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE nfu_testsupport ${ARG_LIBS} GTest::gtest)
+  if("nfu_app" IN_LIST ARG_LIBS)
+    # Boxes and dialogs as in the program (tests install their own over it).
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ToolkitUserInterfaceInstall.cpp)
+  endif()
   nfu_use_precompiled_header(${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)

@@ -3,8 +3,8 @@
 // and a user interface that answers every question at once.
 #pragma once
 
-#include "common/UpdateSocket.h"
-#include "common/UserInterface.h"
+#include "common/endpoint/UpdateSocket.h"
+#include "common/endpoint/UserInterface.h"
 
 namespace fuzzsupport {
 
@@ -25,7 +25,7 @@ public:
 
 class FuzzedEndpoint : public bxUpdateSocket {
 public:
-    FuzzedEndpoint() : bxUpdateSocket(nullptr, 6002) { StopTimer(); }
+    FuzzedEndpoint() : bxUpdateSocket() { StopTimer(); }
     bool Send(const void*, size_t, const wxString&) override { return true; }
     using bxUpdateSocket::SetState;
 
@@ -33,11 +33,11 @@ public:
     // entered as the program enters it, by assigning `device` a MAC address
     // and serial number, so that the device's answer is taken; without a
     // device it is only the state.
-    void Enter(bxTransferState state, bxUpdateDevice* device)
+    void Enter(bxEndpointState state, bxUpdateDevice* device)
     {
         static const uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x0F, 0x0E, 0x0D};
         SetState(ST_IDLE);
-        if (state == ST_SETTING_MAC && device && SetMacAndSerial(device, mac, 4321))
+        if (state == ST_SETTING_MAC && device && Commands().SetMacAndSerial(device, mac, 4321))
             return;
         SetState(state);
     }
@@ -51,12 +51,12 @@ public:
     }
 };
 
-constexpr bxTransferState kStates[] = {ST_IDLE,       ST_SCANNING,  ST_NEXT_DEVICE, ST_CHECK_PLATFORM,
+constexpr bxEndpointState kStates[] = {ST_IDLE,       ST_SCANNING,  ST_NEXT_DEVICE, ST_CHECK_PLATFORM,
                                        ST_CONNECTING, ST_CONNECTED, ST_ERASING,     ST_WRITING,
                                        ST_FINISHED,   ST_WAITING_FOR_SETTINGS,      ST_DISCONNECTING,
                                        ST_SETTING_MAC};
 
 // The state that a byte of fuzz input picks.
-inline bxTransferState StateFor(unsigned byte) { return kStates[byte % (sizeof kStates / sizeof kStates[0])]; }
+inline bxEndpointState StateFor(unsigned byte) { return kStates[byte % (sizeof kStates / sizeof kStates[0])]; }
 
 }  // namespace fuzzsupport

@@ -12,12 +12,12 @@
 // The endpoint runs as in the program, on its own timer. Run it through
 // bench/parallel/run (scripts/isolated; it builds its lab inside), as root.
 #include "Object/Pool.h"
-#include "common/Globals.h"
-#include "common/UpdateDevice.h"
-#include "common/UpdateProtocol.h"
-#include "common/Trace.h"
-#include "common/UpdateSocket.h"
-#include "common/UserInterface.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/endpoint/UpdateSocket.h"
+#include "common/endpoint/UserInterface.h"
+#include "common/firmware/FirmwareFile.h"
+#include "common/protocol/UpdateProtocol.h"
+#include "common/support/Trace.h"
 #include "devsim/Simulator.h"
 #include "lab/Lab.h"
 #include "lab/LabAvailability.h"
@@ -64,9 +64,9 @@ public:
 };
 
 // When each device began and ended its writing phase.
-class WritingPhases : public bxUpdateListener {
+class WritingPhases : public bxEndpointListener {
 public:
-    void OnPhase(uint32_t address, bxTransferState state) override
+    void OnPhase(uint32_t address, bxEndpointState state) override
     {
         if (state == ST_WRITING)
             spans[address].first = Clock::now();
@@ -116,11 +116,10 @@ struct Bench {
             nfulab::NetnsScope inside(lab->HostNamespace());
             if (!inside.Ok())
                 return false;
-            endpoint = std::make_unique<bxUpdateSocket>(nullptr, 6002);
+            endpoint = std::make_unique<bxUpdateSocket>();
         }
         endpoint->SetPool(&pool);
-        g_UpdateSocket = endpoint.get();
-        endpoint->StartScan();
+        endpoint->Discovery().StartScan();
         nfutest::RunEventLoopUntil([this] { return endpoint->GetState() == ST_IDLE; }, 5000);
         nfutest::RunEventLoopFor(300);
         return int(pool.GetCount()) == devices;
@@ -131,7 +130,6 @@ struct Bench {
         if (endpoint)
             endpoint->ForgetDevices();
         pool.Clear(false, true, false);
-        g_UpdateSocket = nullptr;
         endpoint.reset();
         bxSetUserInterface(nullptr);
         if (simulator)
@@ -147,15 +145,16 @@ struct Bench {
         for (bxObjectWithProperties* device : pool.GetObjects())
             if (n++ < count)
                 device->SetSelected(true, false);
-        endpoint->SetParallelTransfers(parallel);
-        endpoint->SetUpdateListener(phases);
+        endpoint->Updates().SetParallelTransfers(parallel);
+        endpoint->SetListener(phases);
         const Clock::time_point start = Clock::now();
-        if (!endpoint->StartUpdate(ui.path))
+        bxFirmwareImage image;
+        if (bxFirmwareFile::Load(ui.path, image) != bxFirmwareFile::Error::None || !endpoint->StartUpdate(image))
             return -1;
         nfutest::RunEventLoopUntil([this] { return endpoint->GetState() == ST_IDLE; }, 3600 * 1000);
         const double seconds = SecondsSince(start);
-        endpoint->SetUpdateListener(nullptr);
-        for (const bxUpdateRecord& result : endpoint->GetRunResults())
+        endpoint->SetListener(nullptr);
+        for (const bxUpdateRecord& result : endpoint->Updates().GetResults())
             if (result.outcome != bxUpdateOutcome::Updated)
                 return -1;
         return seconds;

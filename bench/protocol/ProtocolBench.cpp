@@ -21,12 +21,12 @@
 //
 // Run it through scripts/isolated (it builds its lab inside), as root.
 #include "Object/Pool.h"
-#include "common/Globals.h"
-#include "common/Trace.h"
-#include "common/UpdateDevice.h"
-#include "common/UpdateProtocol.h"
-#include "common/UpdateSocket.h"
-#include "common/UserInterface.h"
+#include "app/FirmwareChoice.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/endpoint/UpdateSocket.h"
+#include "common/endpoint/UserInterface.h"
+#include "common/protocol/UpdateProtocol.h"
+#include "common/support/Trace.h"
 #include "devsim/Simulator.h"
 #include "lab/Lab.h"
 #include "lab/LabAvailability.h"
@@ -96,7 +96,7 @@ public:
 // block went out and when the last one was acknowledged.
 class TimedEndpoint : public bxUpdateSocket {
 public:
-    TimedEndpoint() : bxUpdateSocket(nullptr, 6002) {}
+    TimedEndpoint() : bxUpdateSocket() {}
 
     bool Send(const void* data, size_t length, const wxString& host) override
     {
@@ -278,7 +278,7 @@ std::string WriteImage()
 
 bool Scan(TimedEndpoint& endpoint, bxPool& pool, size_t expected, int timeoutMs)
 {
-    endpoint.StartScan();
+    endpoint.Discovery().StartScan();
     return RunLoopUntil([&] { return endpoint.GetState() == ST_IDLE && pool.GetCount() >= expected; }, timeoutMs);
 }
 
@@ -300,7 +300,7 @@ double EndpointTransfer(TimedEndpoint& endpoint, bxPool& pool, BenchUserInterfac
 {
     endpoint.firstBlockSent = endpoint.lastAcknowledged = false;
     pool.GetFirst()->SetSelected(true, false);
-    if (!endpoint.OpenFirmwareAndStart() ||
+    if (!bxFirmwareChoice(endpoint, nullptr).ChooseAndStart() ||
         !RunLoopUntil([&] { return endpoint.GetState() == ST_IDLE; }, timeoutMs) || !endpoint.lastAcknowledged ||
         !ui.messages.empty())
         return -1;
@@ -366,7 +366,6 @@ int Transfer(int rounds)
     if (!endpoint || !endpoint->HasSocket())
         return 1;
     endpoint->SetPool(&pool);
-    g_UpdateSocket = endpoint.get();
     ui.path = WriteImage();
 
     // The two take turns, so that whatever else the machine does meanwhile
@@ -404,7 +403,6 @@ int Transfer(int rounds)
     }
     std::remove(ui.path.c_str());
     pool.Clear(false, true, false);
-    g_UpdateSocket = nullptr;
     endpoint.reset();
     bxSetUserInterface(nullptr);
     return status;
@@ -438,7 +436,6 @@ double WindowTurn(const nfulab::Lab& lab, devsim::Simulator& simulator, BenchUse
     if (!endpoint || !endpoint->HasSocket())
         return -1;
     endpoint->SetPool(&pool);
-    g_UpdateSocket = endpoint.get();
     double ms = -1;
     if (Scan(*endpoint, pool, 1, 5000)) {
         simulator.ClearLog();
@@ -447,7 +444,6 @@ double WindowTurn(const nfulab::Lab& lab, devsim::Simulator& simulator, BenchUse
     }
     endpoint->ForgetDevices();
     pool.Clear(false, true, false);
-    g_UpdateSocket = nullptr;
     return ms;
 }
 
@@ -575,7 +571,7 @@ int DiscoveryRound(int count, int jitterMs, bool defaultLimit)
     {
         QuietStandardOutput quiet;
         const Clock::time_point start = Clock::now();
-        endpoint->StartScan();
+        endpoint->Discovery().StartScan();
         RunLoopUntil([&] { return endpoint->GetState() == ST_IDLE; }, 10000);
         scanMs = MillisecondsSince(start);
         RunLoopUntil([] { return false; }, 500);  // the late replies of the last round
@@ -585,7 +581,7 @@ int DiscoveryRound(int count, int jitterMs, bool defaultLimit)
         for (int i = 0; i < count; ++i) {
             uint32_t address = 0;
             devsim::ParseDotted(lab->DeviceAddress(i), address);
-            if (!endpoint->FindDevice(address))
+            if (!endpoint->Discovery().FindDevice(address))
                 std::printf("  missing: %s\n", lab->DeviceAddress(i).c_str());
         }
     std::printf("  replies %-18s %4d of %d in the pool (scan %.0f ms); receive buffer %7d bytes, "

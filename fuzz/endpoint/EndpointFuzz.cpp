@@ -12,12 +12,12 @@
 // Nothing is sent (Send is replaced) and no dialog opens (the user interface
 // cancels every question).
 #include "Object/Pool.h"
-#include "common/InfoReply.h"
-#include "common/UpdateDevice.h"
-#include "common/UpdateProtocol.h"
-#include "common/UpdateSocket.h"
-#include "common/UserInterface.h"
 #include "../FuzzedEndpoint.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/endpoint/UpdateSocket.h"
+#include "common/endpoint/UserInterface.h"
+#include "common/protocol/InfoReply.h"
+#include "common/protocol/UpdateProtocol.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,11 +58,11 @@ void ListDevices()
     if (g_FuzzPool->GetCount() > POOL_LIMIT)
         g_FuzzPool->Clear(true, true, true);
     for (int i = 0; i < int(std::size(LISTED)); ++i) {
-        if (g_Endpoint->FindDevice(LISTED[i]))
+        if (g_Endpoint->Discovery().FindDevice(LISTED[i]))
             continue;
         const std::vector<uint8_t> reply = InfoReply(i);
         g_Endpoint->OnDatagram(reply.data(), reply.size(), LISTED[i]);
-        if (bxUpdateDevice* device = g_Endpoint->FindDevice(LISTED[i]))
+        if (bxUpdateDevice* device = g_Endpoint->Discovery().FindDevice(LISTED[i]))
             device->SetSelected(i % 2 == 0, false);
     }
 }
@@ -83,10 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     g_Endpoint->SetState(ST_IDLE);
     ListDevices();
-    bxUpdateDevice* device = g_Endpoint->FindDevice(source);
-    g_Endpoint->Enter(fuzzsupport::StateFor(data[0] & 0x7F), device ? device : g_Endpoint->FindDevice(LISTED[0]));
+    bxUpdateDevice* device = g_Endpoint->Discovery().FindDevice(source);
+    g_Endpoint->Enter(fuzzsupport::StateFor(data[0] & 0x7F), device ? device : g_Endpoint->Discovery().FindDevice(LISTED[0]));
     if (data[0] & 0x80)
-        g_Endpoint->RequestScreenshot(source);
+        g_Endpoint->Commands().RequestScreenshot(source);
 
     // An exact-size copy, so the sanitizer sees any read past the datagram.
     const size_t length = std::min(size - 5, bxProtocol::MAX_DATAGRAM_SIZE);

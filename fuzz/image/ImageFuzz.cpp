@@ -2,8 +2,8 @@
 // size, and checks what recognition promises: a plain image is left as it
 // is, a scrambled one ends plain and scrambles back to the file, anything
 // else is left as it was.
-#include "common/FirmwareImage.h"
-#include "common/Scrambler.h"
+#include "common/firmware/FirmwareImage.h"
+#include "common/firmware/Scrambler.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 // picks the device platform, the next two the serial; the rest is the file,
 // searched in memory and from a file on disk. A result that breaks the
 // assignment rule, or a difference between the two, aborts.
-#include "common/MacAddressFile.h"
+#include "common/support/MacAddressFile.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -7,13 +7,13 @@
 //           (or waiting for its MAC/serial answer); the datagram comes from
 //           that device or from another address
 #include "Object/Pool.h"
-#include "common/InfoReply.h"
-#include "common/ScreenshotBitmap.h"
-#include "common/UpdateDevice.h"
-#include "common/UpdateProtocol.h"
-#include "common/UpdateSocket.h"
-#include "common/UserInterface.h"
 #include "../FuzzedEndpoint.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/endpoint/UpdateSocket.h"
+#include "common/endpoint/UserInterface.h"
+#include "common/protocol/InfoReply.h"
+#include "common/protocol/ScreenshotBitmap.h"
+#include "common/protocol/UpdateProtocol.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,16 +73,16 @@ void FeedEndpoint(uint8_t control, const bxReceivedDatagram& datagram)
         SetUpEndpoint();
     if (g_FuzzPool->GetCount() > 150)
         g_FuzzPool->Clear(true, true, true);
-    if (!g_Endpoint->FindDevice(DEVICE)) {
+    if (!g_Endpoint->Discovery().FindDevice(DEVICE)) {
         std::vector<uint8_t> reply(60, 0);
         bxProtocol::PutHeader(reply.data(), bxProtocol::OP_INFO_REPLY);
         g_Endpoint->SetState(ST_IDLE);
         g_Endpoint->OnDatagram(reply.data(), reply.size(), DEVICE);
-        if (bxUpdateDevice* device = g_Endpoint->FindDevice(DEVICE))
+        if (bxUpdateDevice* device = g_Endpoint->Discovery().FindDevice(DEVICE))
             device->SetSelected(true, false);
     }
-    g_Endpoint->RequestScreenshot(DEVICE);
-    g_Endpoint->Enter(fuzzsupport::StateFor(control >> 2), g_Endpoint->FindDevice(DEVICE));
+    g_Endpoint->Commands().RequestScreenshot(DEVICE);
+    g_Endpoint->Enter(fuzzsupport::StateFor(control >> 2), g_Endpoint->Discovery().FindDevice(DEVICE));
     const uint32_t source = (control & 0x80) ? DEVICE : 0x0A4D0000u + (control & 0x03);
     g_Endpoint->OnDatagram(datagram.GetData(), datagram.GetLength(), source);
     g_Endpoint->Settle();

@@ -57,7 +57,7 @@ void bxFilterComboCtrl::BuildChildren(bool refreshButton)
     // Only the combo control's pop-up is ever shown: it lists the history.
     m_Combo = new wxComboCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "comboBox");
-    m_HistoryList = new wxListViewComboPopup;
+    m_HistoryList = new bxListViewComboPopup;
     m_Combo->SetPopupControl(m_HistoryList);
     m_HistoryList->InsertColumn(0, wxString());
     m_Combo->Hide();

@@ -17,7 +17,7 @@
 
 class wxButton;
 class wxComboCtrl;
-class wxListViewComboPopup;
+class bxListViewComboPopup;
 class wxTextCtrl;
 
 // The filter should be applied again; empty string.
@@ -73,7 +73,7 @@ public:
 
     wxTextCtrl* GetTextField() const { return m_Text; }
     wxComboCtrl* GetHistoryCombo() const { return m_Combo; }
-    wxListViewComboPopup* GetHistoryList() const { return m_HistoryList; }
+    bxListViewComboPopup* GetHistoryList() const { return m_HistoryList; }
     wxButton* GetRefreshButton() const { return m_RefreshButton; }
     const wxTimer& GetDebounceTimer() const { return m_DebounceTimer; }
     const wxArrayString& GetHistory() const { return m_History; }
@@ -116,7 +116,7 @@ private:
     void ShowText(const wxString& shown, int styledFrom, int caret);
 
     wxComboCtrl* m_Combo = nullptr;
-    wxListViewComboPopup* m_HistoryList = nullptr;
+    bxListViewComboPopup* m_HistoryList = nullptr;
     wxTextCtrl* m_Text = nullptr;
     wxButton* m_HistoryButton = nullptr;
     wxButton* m_RefreshButton = nullptr;

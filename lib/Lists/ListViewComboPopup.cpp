@@ -1,17 +1,17 @@
 #include "Lists/ListViewComboPopup.h"
 
-wxBEGIN_EVENT_TABLE(wxListViewComboPopup, wxListView)
-    EVT_MOTION(wxListViewComboPopup::OnMouseMove)
-    EVT_LEFT_DOWN(wxListViewComboPopup::OnMouseClick)
+wxBEGIN_EVENT_TABLE(bxListViewComboPopup, wxListView)
+    EVT_MOTION(bxListViewComboPopup::OnMouseMove)
+    EVT_LEFT_DOWN(bxListViewComboPopup::OnMouseClick)
 wxEND_EVENT_TABLE()
 
-bool wxListViewComboPopup::Create(wxWindow* parent)
+bool bxListViewComboPopup::Create(wxWindow* parent)
 {
     return wxListView::Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER | wxBORDER_SIMPLE);
 }
 
-void wxListViewComboPopup::SetStringValue(const wxString& text)
+void bxListViewComboPopup::SetStringValue(const wxString& text)
 {
     const long row = wxListView::FindItem(-1, text);
     if (row != wxNOT_FOUND)
@@ -19,7 +19,7 @@ void wxListViewComboPopup::SetStringValue(const wxString& text)
     m_Value = text;
 }
 
-void wxListViewComboPopup::OnMouseMove(wxMouseEvent& event)
+void bxListViewComboPopup::OnMouseMove(wxMouseEvent& event)
 {
     int flags = 0;
     const long row = HitTest(event.GetPosition(), flags);
@@ -31,9 +31,9 @@ void wxListViewComboPopup::OnMouseMove(wxMouseEvent& event)
     event.Skip();
 }
 
-void wxListViewComboPopup::OnMouseClick(wxMouseEvent& /*event*/) { ChooseSelectedRow(); }
+void bxListViewComboPopup::OnMouseClick(wxMouseEvent& /*event*/) { ChooseSelectedRow(); }
 
-void wxListViewComboPopup::ChooseSelectedRow()
+void bxListViewComboPopup::ChooseSelectedRow()
 {
     const long row = GetFirstSelected();
     const bool chosen = row != -1;

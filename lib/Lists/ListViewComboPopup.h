@@ -8,9 +8,9 @@
 #include <wx/combo.h>
 #include <wx/listctrl.h>
 
-class wxListViewComboPopup : public wxListView, public wxComboPopup {
+class bxListViewComboPopup : public wxListView, public wxComboPopup {
 public:
-    wxListViewComboPopup() = default;
+    bxListViewComboPopup() = default;
 
     bool Create(wxWindow* parent) override;
     wxWindow* GetControl() override { return this; }

@@ -5,8 +5,8 @@
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 
-const char* const dxSettingsDialog::kConfigKey = "NetworkInterface";
-const char* const dxSettingsDialog::kAllInterfaces = "All";
+const char* const bxSettingsDialog::kConfigKey = "NetworkInterface";
+const char* const bxSettingsDialog::kAllInterfaces = "All";
 
 namespace {
 
@@ -15,7 +15,7 @@ const wxColour kBackground(150, 150, 150);
 
 wxString& ChosenInterfaceName()
 {
-    static wxString name = dxSettingsDialog::kAllInterfaces;
+    static wxString name = bxSettingsDialog::kAllInterfaces;
     return name;
 }
 
@@ -27,7 +27,7 @@ wxArrayString& ChosenInterfaceSet()
 
 }  // namespace
 
-dxSettingsDialog::dxSettingsDialog(wxWindow* parent, const wxString& title, wxConfigBase* config)
+bxSettingsDialog::bxSettingsDialog(wxWindow* parent, const wxString& title, wxConfigBase* config)
     : bxInterfaceDialogBase(parent, title), m_Config(config)
 {
     SetForegroundColour(kForeground);
@@ -39,11 +39,11 @@ dxSettingsDialog::dxSettingsDialog(wxWindow* parent, const wxString& title, wxCo
 
     SelectStoredInterface();
     RebuildChoices();
-    Bind(wxEVT_CLOSE_WINDOW, &dxSettingsDialog::OnClose, this);
+    Bind(wxEVT_CLOSE_WINDOW, &bxSettingsDialog::OnClose, this);
 }
 
 // "Use all network interfaces" first, then the usable interfaces.
-wxRadioBox* dxSettingsDialog::CreateColouredChoiceBox()
+wxRadioBox* bxSettingsDialog::CreateColouredChoiceBox()
 {
     wxArrayString choices = m_Interfaces.GetLabels();
     choices.Insert(_("Use all network interfaces"), 0);
@@ -55,7 +55,7 @@ wxRadioBox* dxSettingsDialog::CreateColouredChoiceBox()
 // Entry 0 is "Use all network interfaces"; entry i + 1 is usable interface i.
 // The stored name is matched against the usable interfaces themselves, so an
 // adapter that cannot be used (and has no entry) never shifts the choice.
-void dxSettingsDialog::SelectStoredInterface()
+void bxSettingsDialog::SelectStoredInterface()
 {
     wxString stored = kAllInterfaces;
     if (m_Config)
@@ -64,7 +64,7 @@ void dxSettingsDialog::SelectStoredInterface()
     m_RadioBox->SetSelection(index + 1);
 }
 
-void dxSettingsDialog::RebuildChoices()
+void bxSettingsDialog::RebuildChoices()
 {
     RefreshAdapters();
     wxRadioBox* newBox = CreateColouredChoiceBox();
@@ -73,7 +73,7 @@ void dxSettingsDialog::RebuildChoices()
     m_Panel->Layout();
 }
 
-void dxSettingsDialog::UpdateInterfaceSet()
+void bxSettingsDialog::UpdateInterfaceSet()
 {
     wxArrayString& set = ChosenInterfaceSet();
     set.clear();
@@ -87,7 +87,7 @@ void dxSettingsDialog::UpdateInterfaceSet()
     }
 }
 
-void dxSettingsDialog::SaveSettings(wxConfigBase* config)
+void bxSettingsDialog::SaveSettings(wxConfigBase* config)
 {
     UpdateInterfaceSet();
     const int selection = m_RadioBox->GetSelection();
@@ -101,11 +101,11 @@ void dxSettingsDialog::SaveSettings(wxConfigBase* config)
     }
 }
 
-const wxString& dxSettingsDialog::GetInterfaceName() { return ChosenInterfaceName(); }
+const wxString& bxSettingsDialog::GetInterfaceName() { return ChosenInterfaceName(); }
 
-const wxArrayString& dxSettingsDialog::GetInterfaceSet() { return ChosenInterfaceSet(); }
+const wxArrayString& bxSettingsDialog::GetInterfaceSet() { return ChosenInterfaceSet(); }
 
-void dxSettingsDialog::OnClose(wxCloseEvent& event)
+void bxSettingsDialog::OnClose(wxCloseEvent& event)
 {
     SaveSettings(m_Config);
     event.Skip();

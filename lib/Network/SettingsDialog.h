@@ -9,11 +9,11 @@
 
 class wxConfigBase;
 
-class dxSettingsDialog : public bxInterfaceDialogBase {
+class bxSettingsDialog : public bxInterfaceDialogBase {
 public:
     // config: where the choice is read and stored (not owned; may be null,
     // then nothing is read or stored).
-    dxSettingsDialog(wxWindow* parent, const wxString& title, wxConfigBase* config);
+    bxSettingsDialog(wxWindow* parent, const wxString& title, wxConfigBase* config);
 
     // Re-reads the adapters and rebuilds the radio box, keeping the selected
     // label when it is still there ("Use all network interfaces" otherwise).

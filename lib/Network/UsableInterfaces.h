@@ -41,8 +41,15 @@ public:
 
     // "a.b.c.d" of a host-order address.
     static wxString FormatAddress(uint32_t address);
-    // Whether an adapter with this host-order address can reach devices.
+    // Whether the interface dialogs offer an adapter with this host-order
+    // address: neither loopback (127.x) nor multicast or reserved (224 and up).
     static bool IsUsable(uint32_t address);
+    // Whether the update endpoint sends through it and judges devices
+    // reachable by it: usable, and with an IPv4 address (an adapter without
+    // one reads 0.0.0.0, and its mask 0 would make every device look
+    // reachable). The one rule for the endpoint's interfaces; nfu lists
+    // exactly these.
+    static bool CanReachDevices(uint32_t address) { return address != 0 && IsUsable(address); }
 
 private:
     wxArrayString m_Descriptions;

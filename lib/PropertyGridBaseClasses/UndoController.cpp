@@ -7,7 +7,7 @@
 
 bxUndoController::~bxUndoController() { Clear(); }
 
-void bxUndoController::FreeGroup(bxUndoProperyList& group)
+void bxUndoController::FreeGroup(bxUndoPropertyList& group)
 {
     for (bxUndoEntry& entry : group.entries)
         entry.property->DeleteUndoValue(entry.value);
@@ -49,10 +49,10 @@ void bxUndoController::Replay(bxUndoList& from, bxUndoList& to, bool redo)
 {
     if (from.empty())
         return;
-    bxUndoProperyList group = std::move(from.front());
+    bxUndoPropertyList group = std::move(from.front());
     from.pop_front();
     BeginGroup(to);
-    bxUndoProperyList* outer = m_Replaying;
+    bxUndoPropertyList* outer = m_Replaying;
     m_Replaying = &group;
     for (size_t i = 0; i < group.entries.size(); ++i) {
         const bxUndoEntry entry = group.entries[i];
@@ -105,7 +105,7 @@ void bxUndoController::Forget(Match match)
     // The property may be in the middle of its destruction (or gone, when a
     // whole object is forgotten): its values are freed without calling it.
     for (bxUndoList* list : {&m_UndoList, &m_RedoList}) {
-        for (bxUndoProperyList& group : *list) {
+        for (bxUndoPropertyList& group : *list) {
             auto& entries = group.entries;
             for (const bxUndoEntry& entry : entries)
                 if (match(entry))

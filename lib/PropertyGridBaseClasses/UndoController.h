@@ -19,12 +19,12 @@ struct bxUndoEntry {
 };
 
 // One group: the entries of one user change.
-struct bxUndoProperyList {
+struct bxUndoPropertyList {
     std::vector<bxUndoEntry> entries;
 };
 
 // Groups, newest first.
-using bxUndoList = std::deque<bxUndoProperyList>;
+using bxUndoList = std::deque<bxUndoPropertyList>;
 
 class bxUndoController : public wxObject {
 public:
@@ -62,7 +62,7 @@ public:
 private:
     static void BeginGroup(bxUndoList& list);
     static void Record(bxUndoList& list, bxProperty* property, bxUndoValue* value);
-    static void FreeGroup(bxUndoProperyList& group);
+    static void FreeGroup(bxUndoPropertyList& group);
     static void Trim(bxUndoList& list);
     // Takes the newest group of `from`, restores it and records the replaced
     // values into a new group of `to`.
@@ -74,5 +74,5 @@ private:
     bxUndoList m_RedoList;
     // The group being restored: a listener of its notifications may destroy
     // objects whose entries it still holds.
-    bxUndoProperyList* m_Replaying = nullptr;
+    bxUndoPropertyList* m_Replaying = nullptr;
 };

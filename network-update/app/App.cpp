@@ -1,7 +1,8 @@
 #include "app/App.h"
 
 #include "app/FirmwareUpdateFrame.h"
-#include "common/Translations.h"
+#include "app/ToolkitUserInterface.h"
+#include "common/support/Translations.h"
 
 #include <wx/stdpaths.h>
 #include <wx/sysopt.h>
@@ -20,6 +21,8 @@ bool bxFirmwareUpdateApp::OnInit()
     std::setlocale(LC_MESSAGES, "");
 #endif
     wxSystemOptions::SetOption("mac.listctrl.always_use_generic", 1);
+    // Boxes and file dialogs, also those the endpoint raises.
+    bxToolkitUserInterface::Install();
     // The title is fixed, not translated; the frame adds its version.
     m_MainWindow = new bxFirmwareUpdateFrame(nullptr, wxID_ANY, "Network Firmware Update", wxDefaultPosition,
                                              wxDefaultSize, wxDEFAULT_FRAME_STYLE | wxNO_BORDER);

@@ -4,9 +4,9 @@
 #include "Network/AdapterSource.h"
 #include "Object/Pool.h"
 #include "app/DeviceList.h"
-#include "common/Globals.h"
-#include "common/UpdateDevice.h"
-#include "common/UpdateJournal.h"
+#include "app/FirmwareChoice.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/support/UpdateJournal.h"
 
 #include <wx/accel.h>
 #include <wx/app.h>
@@ -43,11 +43,11 @@ bxFirmwareUpdateFrame::UpdateSocketFactory& Factory()
     return factory;
 }
 
-std::unique_ptr<bxUpdateSocket> CreateUpdateSocket(wxWindow* owner, int32_t value)
+std::unique_ptr<bxUpdateSocket> CreateUpdateSocket()
 {
     if (Factory())
-        return Factory()(owner, value);
-    return std::make_unique<bxUpdateSocket>(owner, value);
+        return Factory()();
+    return std::make_unique<bxUpdateSocket>();
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ wxBEGIN_EVENT_TABLE(bxFirmwareUpdateFrame, wxFrame)
     EVT_MENU(bxFirmwareUpdateFrame::ID_FLASH, bxFirmwareUpdateFrame::OnFlash)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SET_IP, bxFirmwareUpdateFrame::OnSetIP)
     EVT_MENU(bxFirmwareUpdateFrame::ID_EXIT, bxFirmwareUpdateFrame::OnExit)
-    EVT_MENU(bxFirmwareUpdateFrame::ID_SCREENSHOT, bxFirmwareUpdateFrame::OnScreenshot)
+    EVT_MENU(bxFirmwareUpdateFrame::ID_SCREENSHOT, bxFirmwareUpdateFrame::OnRequestScreenshot)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SHORTCUT, bxFirmwareUpdateFrame::OnShortcut)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SELECT_INTERFACE, bxFirmwareUpdateFrame::OnSelectInterface)
     EVT_MENU(bxFirmwareUpdateFrame::ID_MAC_SERIAL, bxFirmwareUpdateFrame::OnMacAndSerial)
@@ -76,22 +76,22 @@ bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, co
     : wxFrame(parent, id, title, position, size, style, "frame"),
       m_InterfaceCheckTimer(this, ID_TIMER),
       m_DockManager(nullptr, wxAUI_MGR_DEFAULT),
+      m_Pool(std::make_unique<bxPool>(INT_MAX)),
       m_Journal(std::make_unique<bxUpdateJournal>(bxUpdateJournal::DefaultPath(), "NetworkFirmwareUpdate 1.5")),
-      m_UpdateSocket(CreateUpdateSocket(this, ID_UPDATE_SOCKET)),
-      m_InterfaceDialog(this, _("Select Network Interface"))
+      m_UpdateSocket(CreateUpdateSocket()),
+      m_InterfaceDialog(this, _("Select Network Interface")),
+      m_FirmwareChoice(std::make_unique<bxFirmwareChoice>(*m_UpdateSocket, this))
 {
     m_InterfaceCheckCounter = 0;
     if (wxTheApp)
         wxTheApp->SetVendorName("Quintor, Powered by Torvane lighting");
     SetUpStatusLine();
     SetSize(wxSize(1000, 700));
-    g_MainWindow = this;
-    g_UpdateSocket = m_UpdateSocket.get();
-    m_UpdateSocket->SetJournal(m_Journal.get());
+    m_UpdateSocket->SetPool(m_Pool.get());
+    m_UpdateSocket->SetListener(this);
+    m_UpdateSocket->Updates().SetJournal(m_Journal.get());
     SetTitle(GetTitle() + " " + "1.5");
     SetIcon(wxIcon(window_icon_xpm));
-    g_Pool = new bxPool(INT_MAX);
-    g_PropertyGrid = nullptr;
     SetUpDockManager();
     // With several interfaces the user chooses first; the first scan
     // follows the choice.
@@ -104,7 +104,7 @@ bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, co
     InstallShortcuts();
     ReadHostAddressAndMask();
     if (!askForInterface)
-        m_UpdateSocket->StartScan();
+        m_UpdateSocket->Discovery().StartScan();
     else
         KeepInterfaceDialogInFront();
 }
@@ -125,18 +125,17 @@ bxFirmwareUpdateFrame::~bxFirmwareUpdateFrame()
 {
     DestroyDevicePane();
     m_DockManager.UnInit();
-    if (g_UpdateSocket == m_UpdateSocket.get())
-        g_UpdateSocket = nullptr;
-    m_UpdateSocket->SetJournal(nullptr);
-    if (g_MainWindow == this)
-        g_MainWindow = nullptr;
+    m_UpdateSocket->Updates().SetJournal(nullptr);
+    m_UpdateSocket->SetListener(nullptr);
+    m_UpdateSocket->SetPool(nullptr);
 }
 
 // The device list, docked in the centre under its name, with the columns
 // of a device record.
 void bxFirmwareUpdateFrame::SetUpDevicePane()
 {
-    m_DeviceList = new bxDeviceList(this, wxID_ANY, g_Pool, g_PropertyGrid, _("Devices"));
+    // The program shows no property grid.
+    m_DeviceList = new bxDeviceList(this, wxID_ANY, m_Pool.get(), nullptr, _("Devices"));
     m_DeviceList->AddDeviceCommand(ID_SCREENSHOT, _("Screenshot...") + "\tCtrl+D");
     m_DeviceList->AddDeviceCommand(ID_MAC_SERIAL, _("Set MAC Address and Serial...") + "\tCtrl+M");
     m_DeviceList->AddDeviceCommand(ID_JOURNAL, _("Update Journal..."));
@@ -154,7 +153,7 @@ void bxFirmwareUpdateFrame::SetUpDevicePane()
     m_DockManager.AddPane(m_DeviceList, pane);
     m_DockManager.Update();
     Centre(wxBOTH);
-    bxUpdateDevice prototype(g_PropertyGrid);
+    bxUpdateDevice prototype(nullptr);
     m_DeviceList->SetColumnsFromObject(&prototype);
 }
 
@@ -167,15 +166,13 @@ void bxFirmwareUpdateFrame::DestroyDevicePane()
         m_DeviceList->Destroy();
         m_DeviceList = nullptr;
     }
-    if (!g_Pool)
+    if (!m_Pool)
         return;
     m_UpdateSocket->ForgetDevices();
-    for (bxObjectWithProperties* device : g_Pool->GetObjects())
+    for (bxObjectWithProperties* device : m_Pool->GetObjects())
         device->RemoveAllEventHandlers();
-    g_Pool->RemoveAllEventHandlers();
-    g_Pool->Clear(true, true, true);
-    delete g_Pool;
-    g_Pool = nullptr;
+    m_Pool->RemoveAllEventHandlers();
+    m_Pool->Clear(true, true, true);
 }
 
 void bxFirmwareUpdateFrame::SetUpStatusLine()
@@ -244,6 +241,6 @@ void bxFirmwareUpdateFrame::ReadHostAddressAndMask()
     uint32_t masks[capacity];
     bxQueryAdapters(descriptions, addresses, capacity, masks);
     const bool found = !descriptions.IsEmpty();
-    g_HostAddress = found ? bxAdapterAddressToHostOrder(addresses[0]) : 0;
-    g_HostMask = found ? bxAdapterAddressToHostOrder(masks[0]) : 0;
+    m_HostAddress = found ? bxAdapterAddressToHostOrder(addresses[0]) : 0;
+    m_HostMask = found ? bxAdapterAddressToHostOrder(masks[0]) : 0;
 }

@@ -1,10 +1,11 @@
 // The main window: toolbar, two-field status line and the docked device
-// list over the application pool. It owns the update endpoint and the
-// interface selection dialog, and carries out the user's commands.
+// list over the device pool. It owns the pool, the update endpoint, the
+// update journal and the interface selection dialog, carries out the user's
+// commands, and follows the endpoint (the display pictures devices send).
 #pragma once
 
 #include "Network/NICSelectionDialog.h"
-#include "common/UpdateSocket.h"
+#include "common/endpoint/UpdateSocket.h"
 
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
@@ -16,16 +17,18 @@
 #include <vector>
 
 class bxDeviceList;
+class bxFirmwareChoice;
+class bxPool;
 class bxUpdateJournal;
 class bxUpdateDevice;
 
-class bxFirmwareUpdateFrame : public wxFrame {
+class bxFirmwareUpdateFrame : public wxFrame, private bxEndpointListener {
 public:
     // Command identifiers: toolbar tools post menu commands with these ids.
     enum {
         ID_LIST = 6000,          // the device list's list control
         ID_TIMER = 6001,         // the interface check timer
-        ID_UPDATE_SOCKET = 6002, // given to the endpoint, used for no event
+        ID_UPDATE_SOCKET = 6002, // kept free: no event uses it
         ID_SCAN = 6003,
         ID_IDENTIFY = 6004,
         ID_FLASH = 6005,
@@ -46,7 +49,7 @@ public:
 
     // Makes the endpoint the window owns; tests give one that records what
     // it sends. The default makes a plain bxUpdateSocket.
-    using UpdateSocketFactory = std::function<std::unique_ptr<bxUpdateSocket>(wxWindow* owner, int32_t value)>;
+    using UpdateSocketFactory = std::function<std::unique_ptr<bxUpdateSocket>()>;
     static void SetUpdateSocketFactory(UpdateSocketFactory factory);
 
     // The frame takes the window name "frame"; its title gets " 1.5".
@@ -59,6 +62,10 @@ public:
     bxDeviceList* GetDeviceList() const { return m_DeviceList; }
     bxNICSelectionDialog& GetInterfaceDialog() { return m_InterfaceDialog; }
     bxUpdateJournal& GetJournal() { return *m_Journal; }
+    bxPool& GetPool() { return *m_Pool; }
+    // The first adapter's address and mask (host order), which Set IP offers.
+    uint32_t GetHostAddress() const { return m_HostAddress; }
+    uint32_t GetHostMask() const { return m_HostMask; }
 
 private:
     void SetUpStatusLine();
@@ -66,8 +73,8 @@ private:
     void SetUpDevicePane();
     void SetUpToolBar();
     void InstallShortcuts();
-    // The first adapter's first IPv4 address and its mask (host order) into
-    // the application-wide host address and mask; both 0 without adapter.
+    // The first adapter's first IPv4 address and its mask (host order), which
+    // Set IP offers; both 0 without adapter.
     void ReadHostAddressAndMask();
     void DestroyDevicePane();
     void KeepInterfaceDialogInFront();
@@ -78,7 +85,7 @@ private:
     void OnFlash(wxCommandEvent& event);
     void OnSetIP(wxCommandEvent& event);
     void OnExit(wxCommandEvent& event);
-    void OnScreenshot(wxCommandEvent& event);
+    void OnRequestScreenshot(wxCommandEvent& event);
     void OnShortcut(wxCommandEvent& event);
     void OnSelectInterface(wxCommandEvent& event);
     void OnMacAndSerial(wxCommandEvent& event);
@@ -87,6 +94,11 @@ private:
     void OnIdle(wxIdleEvent& event);
     void OnInterfaceChosen(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
+
+    // --- Following the endpoint ---
+    // Offers to save the picture (through the endpoint's prompt queue: it
+    // comes while the endpoint handles a datagram).
+    void OnScreenshot(const bxScreenshot& screenshot) override;
 
     // A modal message box through the installed user interface.
     int ShowMessage(const wxString& message, const wxString& caption, long style, wxWindow* parent = nullptr);
@@ -111,9 +123,13 @@ private:
     wxTimer m_InterfaceCheckTimer;
     wxAuiManager m_DockManager;
     bxDeviceList* m_DeviceList = nullptr;  // child window, destroyed by the destructor
+    std::unique_ptr<bxPool> m_Pool;  // the devices; emptied when the device list goes
     std::unique_ptr<bxUpdateJournal> m_Journal;  // before the endpoint, which writes to it
     std::unique_ptr<bxUpdateSocket> m_UpdateSocket;
     bxNICSelectionDialog m_InterfaceDialog;
+    std::unique_ptr<bxFirmwareChoice> m_FirmwareChoice;
+    uint32_t m_HostAddress = 0;  // host order
+    uint32_t m_HostMask = 0;
     int32_t m_InterfaceCheckCounter = 0;  // milliseconds since the last interface check
     wxString m_StatusTexts[2];            // what the status line shows, to redraw only on change
 

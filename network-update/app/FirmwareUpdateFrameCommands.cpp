@@ -3,17 +3,20 @@
 // update endpoint. Also the interface check, the status line and the
 // interface choice.
 #include "app/DeviceList.h"
-#include "app/FirmwareUpdateFrame.h"
-#include "app/JournalDialog.h"
-#include "common/UpdateJournal.h"
-#include "app/IPSettingsDialog.h"
-#include "app/MacAndSerialDialog.h"
 #include "Object/Pool.h"
-#include "common/Globals.h"
-#include "common/Settings.h"
-#include "common/UpdateDevice.h"
-#include "common/UserInterface.h"
+#include "app/FirmwareChoice.h"
+#include "app/FirmwareUpdateFrame.h"
+#include "app/IPSettingsDialog.h"
+#include "app/JournalDialog.h"
+#include "app/MacAndSerialDialog.h"
+#include "app/ScreenshotSaving.h"
+#include "app/StatusText.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/endpoint/UserInterface.h"
+#include "common/support/Settings.h"
+#include "common/support/UpdateJournal.h"
 
+#include <wx/config.h>
 #include <wx/intl.h>
 
 #include <memory>
@@ -33,12 +36,12 @@ int bxFirmwareUpdateFrame::ShowMessage(const wxString& message, const wxString& 
 
 bxUpdateDevice* bxFirmwareUpdateFrame::FirstSelectedDevice() const
 {
-    return g_Pool ? dynamic_cast<bxUpdateDevice*>(g_Pool->GetFirstSelected()) : nullptr;
+    return m_Pool ? dynamic_cast<bxUpdateDevice*>(m_Pool->GetFirstSelected()) : nullptr;
 }
 
 bool bxFirmwareUpdateFrame::RefuseWhileUpdating(const wxString& caption)
 {
-    if (!m_UpdateSocket->IsTransferRunning())
+    if (!m_UpdateSocket->IsUpdating())
         return false;
     ShowMessage(_("A firmware update is running: the device list cannot be changed until it has finished."), caption,
                 OK_BOX);
@@ -59,21 +62,21 @@ bool bxFirmwareUpdateFrame::RefuseAddressConflict(const std::vector<const bxUpda
 
 void bxFirmwareUpdateFrame::ClearDeviceList()
 {
-    g_Pool->Clear(true, true, true);
+    m_Pool->Clear(true, true, true);
     m_DeviceList->RebuildRows();
 }
 
 void bxFirmwareUpdateFrame::OnScan(wxCommandEvent&)
 {
     ReadHostAddressAndMask();
-    if (!g_Pool->IsEmpty() && !RefuseWhileUpdating(_("Scan"))) {
+    if (!m_Pool->IsEmpty() && !RefuseWhileUpdating(_("Scan"))) {
         if (ShowMessage(_("Clear Device List?"), _("Confirm"), YES_NO_BOX, this) == wxYES)
             ClearDeviceList();
     }
-    m_UpdateSocket->StartScan();  // refused by the endpoint while it is busy
+    m_UpdateSocket->Discovery().StartScan();  // refused by the endpoint while it is busy
 }
 
-void bxFirmwareUpdateFrame::OnIdentify(wxCommandEvent&) { m_UpdateSocket->Identify(IDENTIFY_DURATION); }
+void bxFirmwareUpdateFrame::OnIdentify(wxCommandEvent&) { m_UpdateSocket->Commands().Identify(IDENTIFY_DURATION); }
 
 void bxFirmwareUpdateFrame::OnFlash(wxCommandEvent&)
 {
@@ -82,7 +85,7 @@ void bxFirmwareUpdateFrame::OnFlash(wxCommandEvent&)
         return;
     }
     bxObjectWithPropertiesPool selected;
-    g_Pool->GetSelected(&selected);
+    m_Pool->GetSelected(&selected);
     std::vector<const bxUpdateDevice*> devices;
     bool allReachable = true;
     for (bxObjectWithProperties* object : selected) {
@@ -100,18 +103,19 @@ void bxFirmwareUpdateFrame::OnFlash(wxCommandEvent&)
     // The file dialog offers how many devices are updated at once and the
     // firmware they should report afterwards; the choices are kept for the
     // next time, the expected firmware with the file it was given for.
+    bxUpdateRun& run = m_UpdateSocket->Updates();
     std::unique_ptr<wxConfigBase> settings = bxSettings::Open();
-    m_UpdateSocket->SetParallelTransfers(int(settings->ReadLong(bxSettings::PARALLEL_UPDATES, 1)));
+    run.SetParallelTransfers(int(settings->ReadLong(bxSettings::PARALLEL_UPDATES, 1)));
     const wxString lastFile = settings->Read(bxSettings::FIRMWARE_FILE, wxString());
-    if (m_UpdateSocket->GetFirmwarePath().empty() || m_UpdateSocket->GetFirmwarePath() == lastFile) {
-        m_UpdateSocket->SetFirmwarePath(lastFile);
-        m_UpdateSocket->SetExpectedFirmware(settings->Read(bxSettings::EXPECTED_FIRMWARE, wxString()));
+    if (m_FirmwareChoice->GetPath().empty() || m_FirmwareChoice->GetPath() == lastFile) {
+        m_FirmwareChoice->SetPath(lastFile);
+        run.SetExpectedFirmware(settings->Read(bxSettings::EXPECTED_FIRMWARE, wxString()));
     }
-    m_UpdateSocket->OpenFirmwareAndStart();
-    settings->Write(bxSettings::PARALLEL_UPDATES, long(m_UpdateSocket->GetParallelTransfers()));
-    if (!m_UpdateSocket->GetFirmwarePath().empty()) {
-        settings->Write(bxSettings::FIRMWARE_FILE, m_UpdateSocket->GetFirmwarePath());
-        settings->Write(bxSettings::EXPECTED_FIRMWARE, m_UpdateSocket->GetExpectedFirmware());
+    m_FirmwareChoice->ChooseAndStart();
+    settings->Write(bxSettings::PARALLEL_UPDATES, long(run.GetParallelTransfers()));
+    if (!m_FirmwareChoice->GetPath().empty()) {
+        settings->Write(bxSettings::FIRMWARE_FILE, m_FirmwareChoice->GetPath());
+        settings->Write(bxSettings::EXPECTED_FIRMWARE, run.GetExpectedFirmware());
     }
     settings->Flush();
 }
@@ -127,7 +131,7 @@ void bxFirmwareUpdateFrame::OnSetIP(wxCommandEvent&)
         return;
     // Set IP names its targets by serial number and platform: a device that
     // shares both would get every address too.
-    const wxString sharedIdentity = m_UpdateSocket->DescribeSharedIdentity();
+    const wxString sharedIdentity = m_UpdateSocket->Commands().DescribeSharedIdentity();
     if (!sharedIdentity.empty()) {
         ShowMessage(sharedIdentity, _("Set IP"), OK_BOX);
         return;
@@ -136,9 +140,10 @@ void bxFirmwareUpdateFrame::OnSetIP(wxCommandEvent&)
     {
         bxIPSettingsDialog dialog(this, wxID_ANY, device->GetStaticAddress(), device->GetMask(),
                                   device->GetGateway(), _("Set IP"));
+        dialog.OfferHostNetwork(m_HostAddress, m_HostMask);
         if (dialog.ShowModal() == wxID_OK) {
             if (dialog.GetMode() == bxIPSettingsDialog::MODE_DYNAMIC) {
-                if (!m_UpdateSocket->SetIPConfig(0, 0, 0))
+                if (!m_UpdateSocket->Commands().SetIPConfig(0, 0, 0))
                     ShowMessage(busy, _("Set IP"), OK_BOX);
                 return;  // the devices keep their addresses until they renew them
             }
@@ -149,22 +154,22 @@ void bxFirmwareUpdateFrame::OnSetIP(wxCommandEvent&)
                 return;
             }
             // A scan or a MAC/serial wait: nothing was sent, so the list stays.
-            if (!m_UpdateSocket->SetIPConfig(address, mask, dialog.GetGateway())) {
+            if (!m_UpdateSocket->Commands().SetIPConfig(address, mask, dialog.GetGateway())) {
                 ShowMessage(busy, _("Set IP"), OK_BOX);
                 return;
             }
         }
     }
     // The devices answer from their new addresses: list them afresh.
-    if (m_UpdateSocket->IsTransferRunning())
+    if (m_UpdateSocket->IsUpdating())
         return;
     ClearDeviceList();
-    m_UpdateSocket->StartScan();
+    m_UpdateSocket->Discovery().StartScan();
 }
 
 void bxFirmwareUpdateFrame::OnExit(wxCommandEvent&) { Close(false); }
 
-void bxFirmwareUpdateFrame::OnScreenshot(wxCommandEvent&)
+void bxFirmwareUpdateFrame::OnRequestScreenshot(wxCommandEvent&)
 {
     const bxUpdateDevice* device = FirstSelectedDevice();
     if (!device) {
@@ -172,7 +177,7 @@ void bxFirmwareUpdateFrame::OnScreenshot(wxCommandEvent&)
         return;
     }
     if (!RefuseAddressConflict({device}, _("Screenshot")))
-        m_UpdateSocket->RequestScreenshot(device->GetAddress());
+        m_UpdateSocket->Commands().RequestScreenshot(device->GetAddress());
 }
 
 // Ctrl+U has no function; the shortcut only keeps its identifier taken.
@@ -191,23 +196,21 @@ void bxFirmwareUpdateFrame::OnMacAndSerial(wxCommandEvent&)
         return;
     const uint16_t platform = device->GetPlatform();
     const uint32_t address = device->GetAddress();
-    if (platform != g_NextSerialPlatform) {
-        g_NextSerialPlatform = platform;
-        g_NextSerialNumber = 1;
-    }
-    bxMacAndSerialDialog dialog(this, wxID_ANY, platform, _("Set MAC Address and Serial"));
+    bxDeviceCommands& commands = m_UpdateSocket->Commands();
+    bxMacAndSerialDialog dialog(this, wxID_ANY, platform, commands.NextSerialFor(platform),
+                                _("Set MAC Address and Serial"));
     dialog.ShowModal();
     if (dialog.GetResult() != wxID_OK)
         return;
     // The list may have been emptied while the dialog was open (a previous
     // assignment that succeeded): look the device up again.
-    bxUpdateDevice* target = m_UpdateSocket->FindDevice(address);
+    bxUpdateDevice* target = m_UpdateSocket->Discovery().FindDevice(address);
     if (!target) {
         ShowMessage(_("The device is no longer listed. Please scan and select it again."), _("Message"), OK_BOX);
         return;
     }
-    g_NextSerialNumber = dialog.GetSerial();
-    if (!m_UpdateSocket->SetMacAndSerial(target, dialog.GetMacAddress(), dialog.GetSerial()))
+    commands.SetNextSerial(dialog.GetSerial());
+    if (!commands.SetMacAndSerial(target, dialog.GetMacAddress(), dialog.GetSerial()))
         ShowMessage(_("The MAC address and serial were not sent: the device has no known IP address or a firmware "
                       "update is running."),
                     _("Message"), OK_BOX);
@@ -224,10 +227,10 @@ void bxFirmwareUpdateFrame::OnInterfaceCheck(wxTimerEvent&)
     if (m_InterfaceCheckCounter < INTERFACE_CHECK_PERIOD)
         return;
     m_InterfaceCheckCounter = 0;
-    if (!m_UpdateSocket->RefreshInterfaces() || !g_Pool)
+    if (!m_UpdateSocket->RefreshInterfaces() || !m_Pool)
         return;
     // Reachability depends on the interfaces: let every row redraw.
-    for (bxObjectWithProperties* device : g_Pool->GetObjects())
+    for (bxObjectWithProperties* device : m_Pool->GetObjects())
         device->SendEvent(bxEVT_PROPERTY_CHANGED, nullptr, -1, wxString());
 }
 
@@ -263,8 +266,8 @@ void bxFirmwareUpdateFrame::UpdateStatusLine()
     // before the window is complete.
     if (!m_UpdateSocket || !m_DeviceList)
         return;
-    SetStatusField(0, m_UpdateSocket->GetStatusText());
-    const int count = g_Pool ? static_cast<int>(g_Pool->GetCount()) : 0;
+    SetStatusField(0, bxStatusText(*m_UpdateSocket));
+    const int count = m_Pool ? static_cast<int>(m_Pool->GetCount()) : 0;
     SetStatusField(1, wxString::Format(_("Devices Found: %d"), count));
 }
 
@@ -296,18 +299,23 @@ void bxFirmwareUpdateFrame::FitCountField(const wxString& text)
 void bxFirmwareUpdateFrame::OnInterfaceChosen(wxCommandEvent&)
 {
     // A new socket under the device being flashed would lose its replies.
-    if (m_UpdateSocket->IsTransferRunning()) {
+    if (m_UpdateSocket->IsUpdating()) {
         ShowMessage(_("A firmware update is running: the interface can be changed when it has finished."),
                     _("Select Interface"), OK_BOX);
         return;
     }
     m_UpdateSocket->Rebind(m_InterfaceDialog.GetSelectedAddress(), m_InterfaceDialog.GetSelectedBroadcast());
-    m_UpdateSocket->StartScan();
+    m_UpdateSocket->Discovery().StartScan();
+}
+
+void bxFirmwareUpdateFrame::OnScreenshot(const bxScreenshot& screenshot)
+{
+    bxOfferScreenshot(m_UpdateSocket->GetPrompts(), this, screenshot);
 }
 
 void bxFirmwareUpdateFrame::OnClose(wxCloseEvent& event)
 {
-    if (event.CanVeto() && m_UpdateSocket && m_UpdateSocket->IsTransferRunning() &&
+    if (event.CanVeto() && m_UpdateSocket && m_UpdateSocket->IsUpdating() &&
         ShowMessage(_("A firmware update is running. Quitting now can leave the device without working firmware. "
                       "Quit anyway?"),
                     _("Exit"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxYES) {

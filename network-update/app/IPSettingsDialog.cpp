@@ -1,7 +1,6 @@
 #include "app/IPSettingsDialog.h"
 
-#include "common/Globals.h"
-#include "common/UpdateProtocol.h"
+#include "common/protocol/UpdateProtocol.h"
 
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
@@ -139,15 +138,15 @@ void bxIPSettingsDialog::EnableStaticFields(bool enable)
 // mask. Fields that already hold an address are left alone.
 void bxIPSettingsDialog::PrefillStaticFields()
 {
-    if (g_HostAddress == 0 || g_HostMask == 0)
+    if (m_HostAddress == 0 || m_HostMask == 0)
         return;
     if (GetAddress() == 0) {
-        m_Address->ChangeValue(NetworkPrefix(g_HostAddress & g_HostMask));
+        m_Address->ChangeValue(NetworkPrefix(m_HostAddress & m_HostMask));
         m_Address->SetFocus();
         m_Address->SetInsertionPointEnd();
     }
     if (GetMask() == 0)
-        m_Mask->ChangeValue(bxProtocol::FormatAddress(g_HostMask));
+        m_Mask->ChangeValue(bxProtocol::FormatAddress(m_HostMask));
 }
 
 uint32_t bxIPSettingsDialog::ParseAddress(const wxString& text)

@@ -28,6 +28,14 @@ public:
     bxIPSettingsDialog(wxWindow* parent, wxWindowID id, uint32_t address, uint32_t mask, uint32_t gateway,
                        const wxString& title);
 
+    // The computer's own address and mask (host order), which "Static"
+    // offers for a device without a static address; none when not given.
+    void OfferHostNetwork(uint32_t address, uint32_t mask)
+    {
+        m_HostAddress = address;
+        m_HostMask = mask;
+    }
+
     // MODE_DYNAMIC or MODE_STATIC.
     int GetMode() const;
     // The fields read as dotted addresses (host order); 0 when not one.
@@ -56,4 +64,6 @@ private:
     wxTextCtrl* m_Address = nullptr;
     wxTextCtrl* m_Mask = nullptr;
     wxTextCtrl* m_Gateway = nullptr;
+    uint32_t m_HostAddress = 0;
+    uint32_t m_HostMask = 0;
 };

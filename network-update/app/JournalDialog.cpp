@@ -3,7 +3,7 @@
 #include "Lists/BaseListPropertyGrid.h"
 #include "Lists/FilterList.h"
 #include "app/UpdateRecordRow.h"
-#include "common/UpdateJournal.h"
+#include "common/support/UpdateJournal.h"
 
 #include <wx/button.h>
 #include <wx/display.h>

@@ -1,9 +1,8 @@
 #include "app/MacAndSerialDialog.h"
 
-#include "common/MakerOui.h"
-#include "common/Globals.h"
-#include "common/Settings.h"
-#include "common/UserInterface.h"
+#include "common/endpoint/UserInterface.h"
+#include "common/support/MakerOui.h"
+#include "common/support/Settings.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -32,13 +31,12 @@ wxString MacText(const uint8_t* mac)
 
 }  // namespace
 
-bxMacAndSerialDialog::bxMacAndSerialDialog(wxWindow* parent, wxWindowID id, uint16_t platform,
+bxMacAndSerialDialog::bxMacAndSerialDialog(wxWindow* parent, wxWindowID id, uint16_t platform, uint16_t serial,
                                            const wxString& title)
-    : wxDialog(parent, id, title, wxDefaultPosition, wxSize(400, 200)), m_Platform(platform)
+    : wxDialog(parent, id, title, wxDefaultPosition, wxSize(400, 200)), m_Serial(serial), m_Platform(platform)
 {
     for (int i = 0; i < 3; ++i)
         m_MacAddress[i] = bxMakerOui[i];
-    m_Serial = static_cast<uint16_t>(g_NextSerialNumber & 0xFFFF);
     LoadFilePath();
     Search(m_Platform, m_Serial);
     BuildControls();

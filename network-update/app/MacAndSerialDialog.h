@@ -3,7 +3,7 @@
 // both when GetResult() is still wxID_OK after the modal loop.
 #pragma once
 
-#include "common/MacAddressFile.h"
+#include "common/support/MacAddressFile.h"
 
 #include <wx/dialog.h>
 
@@ -26,9 +26,9 @@ public:
     static const char* const kFileKey;       // "MAC_File"
     static const char* const kOutOfRange;    // "Serial Out of Range!"
 
-    // Proposes the low 16 bits of g_NextSerialNumber for a device of this
-    // platform. Asks for macaddress.txt when no stored path names a file.
-    bxMacAndSerialDialog(wxWindow* parent, wxWindowID id, uint16_t platform, const wxString& title);
+    // Proposes `serial` for a device of this platform. Asks for
+    // macaddress.txt when no stored path names a file.
+    bxMacAndSerialDialog(wxWindow* parent, wxWindowID id, uint16_t platform, uint16_t serial, const wxString& title);
 
     // wxID_OK, or -1 once the dialog was closed through its frame or Escape.
     int GetResult() const { return m_Result; }

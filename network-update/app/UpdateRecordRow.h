@@ -5,7 +5,7 @@
 
 #include "PropertyGridBaseClasses/ObjectWithProperties.h"
 #include "PropertyGridBaseClasses/StringProperty.h"
-#include "common/UpdateJournal.h"
+#include "common/support/UpdateJournal.h"
 
 #include <array>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "cli/DeviceFacts.h"
 
 #include "Object/ObjectFilter.h"
-#include "common/InfoReply.h"
-#include "common/UpdateDevice.h"
-#include "common/UpdateProtocol.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/protocol/InfoReply.h"
+#include "common/protocol/UpdateProtocol.h"
 
 #include <wx/intl.h>
 

@@ -7,7 +7,7 @@
 
 #include "PropertyGridBaseClasses/ObjectWithProperties.h"
 #include "PropertyGridBaseClasses/StringProperty.h"
-#include "common/UpdateRecord.h"
+#include "common/support/UpdateRecord.h"
 
 #include <nlohmann/json.hpp>
 #include <wx/string.h>

@@ -3,7 +3,7 @@
 // report whose devices are update records (see bxUpdateRecord).
 #pragma once
 
-#include "common/UpdateRecord.h"
+#include "common/support/UpdateRecord.h"
 
 #include <nlohmann/json.hpp>
 

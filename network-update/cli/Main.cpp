@@ -4,8 +4,8 @@
 // error; the exit status says how it went (see NfuSession).
 #include "cli/NfuOptions.h"
 #include "cli/NfuSession.h"
-#include "common/Trace.h"
-#include "common/Translations.h"
+#include "common/support/Trace.h"
+#include "common/support/Translations.h"
 
 #include <wx/init.h>
 #include <wx/stdpaths.h>

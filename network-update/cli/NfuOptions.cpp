@@ -1,6 +1,6 @@
 #include "cli/NfuOptions.h"
 
-#include "common/UpdateRecord.h"
+#include "common/support/UpdateRecord.h"
 
 #include <CLI/CLI.hpp>
 

@@ -20,7 +20,7 @@ bxNfuProgress::bxNfuProgress(FILE* stream, bool live, size_t deviceCount, std::f
 {
 }
 
-std::string bxNfuProgress::PhaseName(bxTransferState state)
+std::string bxNfuProgress::PhaseName(bxEndpointState state)
 {
     switch (state) {
     case ST_CHECK_PLATFORM:
@@ -53,7 +53,7 @@ void bxNfuProgress::OnDeviceStarted(const bxUpdateRecord& result)
     Redraw();
 }
 
-void bxNfuProgress::OnPhase(uint32_t address, bxTransferState state)
+void bxNfuProgress::OnPhase(uint32_t address, bxEndpointState state)
 {
     auto found = m_Running.find(address);
     if (found == m_Running.end())

@@ -4,7 +4,7 @@
 // plain line per phase change, for logs.
 #pragma once
 
-#include "common/UpdateRun.h"
+#include "common/endpoint/EndpointListener.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,19 +13,19 @@
 #include <string>
 #include <vector>
 
-class bxNfuProgress : public bxUpdateListener {
+class bxNfuProgress : public bxEndpointListener {
 public:
     // `clock` gives milliseconds (tests pass their own).
     bxNfuProgress(FILE* stream, bool live, size_t deviceCount, std::function<int64_t()> clock);
 
     void OnDeviceStarted(const bxUpdateRecord& result) override;
-    void OnPhase(uint32_t address, bxTransferState state) override;
+    void OnPhase(uint32_t address, bxEndpointState state) override;
     void OnProgress(uint32_t address, uint32_t written, uint32_t size) override;
     void OnDeviceEnded(const bxUpdateRecord& result) override;
     void OnRunEnded(const std::vector<bxUpdateRecord>& results) override;
 
     // The words for a phase of the exchange.
-    static std::string PhaseName(bxTransferState state);
+    static std::string PhaseName(bxEndpointState state);
 
 private:
     struct Device {

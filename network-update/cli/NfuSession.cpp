@@ -6,17 +6,17 @@
 #include "cli/FlashSummary.h"
 #include "cli/NfuProgress.h"
 #include "cli/TextTable.h"
-#include "common/FirmwareFile.h"
-#include "common/Globals.h"
-#include "common/MacAddressFile.h"
-#include "common/Settings.h"
-#include "common/UpdateDevice.h"
-#include "common/UpdateJournal.h"
-#include "common/UpdateProtocol.h"
-#include "common/UpdateSocket.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/endpoint/UpdateSocket.h"
+#include "common/firmware/FirmwareFile.h"
+#include "common/protocol/UpdateProtocol.h"
+#include "common/support/MacAddressFile.h"
+#include "common/support/Settings.h"
+#include "common/support/UpdateJournal.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -52,20 +52,45 @@ uint32_t ParsedAddress(const std::string& text)
 
 int64_t NowMs() { return wxGetLocalTimeMillis().GetValue(); }
 
-// Follows a flash run: the progress on standard error, and the end.
-class FlashListener : public bxNfuProgress {
+// Follows a flash run: its end, and the progress on standard error unless
+// nfu is quiet.
+class FlashListener : public bxEndpointListener {
 public:
-    using bxNfuProgress::bxNfuProgress;
+    explicit FlashListener(bxNfuProgress* progress) : m_Progress(progress) {}
+    void OnDeviceStarted(const bxUpdateRecord& result) override
+    {
+        if (m_Progress)
+            m_Progress->OnDeviceStarted(result);
+    }
+    void OnPhase(uint32_t address, bxEndpointState state) override
+    {
+        if (m_Progress)
+            m_Progress->OnPhase(address, state);
+    }
+    void OnProgress(uint32_t address, uint32_t written, uint32_t size) override
+    {
+        if (m_Progress)
+            m_Progress->OnProgress(address, written, size);
+    }
+    void OnDeviceEnded(const bxUpdateRecord& result) override
+    {
+        if (m_Progress)
+            m_Progress->OnDeviceEnded(result);
+    }
     void OnRunEnded(const std::vector<bxUpdateRecord>& results) override
     {
-        bxNfuProgress::OnRunEnded(results);
+        if (m_Progress)
+            m_Progress->OnRunEnded(results);
         ended = true;
     }
     bool ended = false;
+
+private:
+    bxNfuProgress* m_Progress;
 };
 
 // Notes how a MAC/serial assignment ended.
-class MacSerialListener : public bxUpdateListener {
+class MacSerialListener : public bxEndpointListener {
 public:
     void OnMacSerialEnded(bxMacSerialOutcome result) override
     {
@@ -76,6 +101,30 @@ public:
     bxMacSerialOutcome outcome = bxMacSerialOutcome::NoAnswer;
 };
 
+// Keeps the display picture the device sent.
+class ScreenshotListener : public bxEndpointListener {
+public:
+    void OnScreenshot(const bxScreenshot& screenshot) override
+    {
+        if (received)
+            return;  // a second answer to the one request
+        bitmap = screenshot.bitmap;
+        received = true;
+    }
+    bool received = false;
+    std::vector<uint8_t> bitmap;
+};
+
+// True when the file at `path` holds exactly `bytes`.
+bool WriteWhole(const wxString& path, const std::vector<uint8_t>& bytes)
+{
+    wxLogNull quiet;  // nfu says it in its own words
+    wxFile file;
+    if (!file.Create(path, true))
+        return false;
+    return file.Write(bytes.data(), bytes.size()) == bytes.size() && file.Close();
+}
+
 }  // namespace
 
 void bxNfuSession::RequestStop() { g_StopRequested = 1; }
@@ -84,17 +133,14 @@ bxNfuSession::bxNfuSession(const bxNfuOptions& options, std::ostream& out)
     : m_Options(options), m_Out(out), m_Ui(options.quiet), m_Loop(new wxConsoleEventLoop), m_Pool(INT32_MAX)
 {
     wxEventLoopBase::SetActive(m_Loop.get());
-    g_Pool = &m_Pool;
 }
 
 bxNfuSession::~bxNfuSession()
 {
     if (m_Endpoint)
         m_Endpoint->ForgetDevices();
-    g_UpdateSocket = nullptr;
     m_Endpoint.reset();
     m_Pool.Clear(false, true, true);
-    g_Pool = nullptr;
     wxEventLoopBase::SetActive(nullptr);
 }
 
@@ -165,9 +211,8 @@ int bxNfuSession::Run()
 
 int bxNfuSession::Prepare()
 {
-    m_Endpoint = std::make_unique<bxUpdateSocket>(nullptr, 0);
+    m_Endpoint = std::make_unique<bxUpdateSocket>();
     m_Endpoint->SetPool(&m_Pool);
-    g_UpdateSocket = m_Endpoint.get();
     if (!m_Endpoint->HasSocket()) {
         Error(_("UDP port 6464 cannot be used (another program holds it?): nothing was sent."));
         return EXIT_BAD_INPUT;
@@ -178,7 +223,7 @@ int bxNfuSession::Prepare()
         const uint32_t wanted = ParsedAddress(m_Options.interfaceAddress);
         const bxUsableInterface* chosen = nullptr;
         for (size_t i = 0; i < interfaces.GetCount(); ++i)
-            if (interfaces.Get(i).address == wanted)
+            if (interfaces.Get(i).address == wanted && bxUsableInterfaces::CanReachDevices(wanted))
                 chosen = &interfaces.Get(i);
         if (!chosen) {
             Error(wxString::Format(_("no usable network interface has the address %s (see nfu interfaces)"),
@@ -199,7 +244,7 @@ int bxNfuSession::Prepare()
 
 bool bxNfuSession::Scan()
 {
-    m_Endpoint->StartScan(m_Options.rounds);
+    m_Endpoint->Discovery().StartScan(m_Options.rounds);
     const int rounds = m_Options.rounds;
     if (!RunUntil([this] { return m_Endpoint->GetState() == ST_IDLE; }, rounds * 100 + 5000))
         return false;
@@ -219,7 +264,7 @@ std::vector<bxUpdateDevice*> bxNfuSession::Devices() const
 
 bxUpdateDevice* bxNfuSession::DeviceAt(const std::string& address) const
 {
-    return m_Endpoint ? m_Endpoint->FindDevice(ParsedAddress(address)) : nullptr;
+    return m_Endpoint ? m_Endpoint->Discovery().FindDevice(ParsedAddress(address)) : nullptr;
 }
 
 std::vector<bxUpdateDevice*> bxNfuSession::SelectTargets(std::vector<std::string>& notFound)
@@ -283,6 +328,8 @@ int bxNfuSession::ListInterfaces()
     bxTextTable table({bxUtf8(_("Interface")), bxUtf8(_("Address")), bxUtf8(_("Mask")), bxUtf8(_("Broadcast"))});
     for (size_t i = 0; i < interfaces.GetCount(); ++i) {
         const bxUsableInterface& usable = interfaces.Get(i);
+        if (!bxUsableInterfaces::CanReachDevices(usable.address))
+            continue;  // the endpoint would not use it
         table.AddRow({bxUtf8(usable.description), bxUtf8(bxProtocol::FormatAddress(usable.address)),
                       bxUtf8(bxProtocol::FormatAddress(usable.mask)), bxUtf8(usable.broadcastText)});
     }
@@ -290,45 +337,49 @@ int bxNfuSession::ListInterfaces()
     return EXIT_DONE;
 }
 
-int bxNfuSession::DescribeImage()
+int bxNfuSession::LoadImage(bxFirmwareImage& image)
 {
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[bxUpdateSocket::IMAGE_BUFFER_SIZE]);
-    size_t size = 0;
-    bxFirmwareImage::Kind kind;
     const wxString path = FromUtf8(m_Options.file);
     bxFirmwareFile::Error error;
     {
         wxLogNull quiet;  // nfu says it in its own words
-        error = bxFirmwareFile::Load(path, buffer.get(), bxUpdateSocket::IMAGE_BUFFER_SIZE, size, kind);
+        error = bxFirmwareFile::Load(path, image);
     }
     switch (error) {
     case bxFirmwareFile::Error::None:
-        break;
+        return -1;
     case bxFirmwareFile::Error::Unreadable:
         Error(wxString::Format(_("%s cannot be read"), path));
-        return EXIT_BAD_INPUT;
+        break;
     case bxFirmwareFile::Error::TooLarge:
         Error(wxString::Format(_("%s is too large: at most %u bytes fit."), path,
-                               unsigned(bxUpdateSocket::IMAGE_BUFFER_SIZE)));
-        return EXIT_BAD_INPUT;
+                               unsigned(bxFirmwareImage::MAX_SIZE)));
+        break;
     case bxFirmwareFile::Error::Wrong:
         Error(wxString::Format(_("%s is no firmware image: neither plain nor scrambled."), path));
-        return EXIT_BAD_INPUT;
+        break;
     }
-    const uint8_t* image = buffer.get();
-    const unsigned platform = unsigned(image[bxFirmwareImage::PLATFORM_OFFSET] << 8) |
-                              image[bxFirmwareImage::PLATFORM_OFFSET + 1];
-    const uint8_t* erase = image + bxFirmwareImage::ERASE_WORD_OFFSET;
+    return EXIT_BAD_INPUT;
+}
+
+int bxNfuSession::DescribeImage()
+{
+    bxFirmwareImage image;
+    const int status = LoadImage(image);
+    if (status >= 0)
+        return status;
+    const uint8_t* erase = image.EraseWord();
     char line[256];
     m_Out << "file: " << m_Options.file << "\n";
-    m_Out << "form: " << (kind == bxFirmwareImage::Kind::Scrambled ? "scrambled" : "plain") << "\n";
-    std::snprintf(line, sizeof line, "size: %zu bytes (%zu blocks of 256)\n", size, (size + 255) / 256);
+    m_Out << "form: " << (image.GetKind() == bxFirmwareImage::Kind::Scrambled ? "scrambled" : "plain") << "\n";
+    std::snprintf(line, sizeof line, "size: %u bytes (%u blocks of 256)\n", unsigned(image.Size()),
+                  unsigned(image.Blocks()));
     m_Out << line;
-    std::snprintf(line, sizeof line, "platform: 0x%04X\n", platform);
+    std::snprintf(line, sizeof line, "platform: 0x%04X\n", unsigned(image.Platform()));
     m_Out << line;
     std::snprintf(line, sizeof line, "erase word: %02X %02X %02X %02X\n", erase[0], erase[1], erase[2], erase[3]);
     m_Out << line;
-    std::snprintf(line, sizeof line, "crc32: %08X\n", bxFirmwareFile::StoredChecksum(image, size));
+    std::snprintf(line, sizeof line, "crc32: %08X\n", unsigned(image.Checksum()));
     m_Out << line;
     return EXIT_DONE;
 }
@@ -374,21 +425,13 @@ int bxNfuSession::ListDevices()
 int bxNfuSession::Flash()
 {
     // The image first: bad input ends nfu before anything is sent.
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[bxUpdateSocket::IMAGE_BUFFER_SIZE]);
-    size_t size = 0;
-    bxFirmwareImage::Kind kind;
-    const wxString path = FromUtf8(m_Options.file);
-    bxFirmwareFile::Error error;
-    {
-        wxLogNull quiet;
-        error = bxFirmwareFile::Load(path, buffer.get(), bxUpdateSocket::IMAGE_BUFFER_SIZE, size, kind);
-    }
-    if (error != bxFirmwareFile::Error::None)
-        return DescribeImage();  // says what is wrong with it
+    bxFirmwareImage image;
+    const int loaded = LoadImage(image);
+    if (loaded >= 0)
+        return loaded;
     bxFlashSummary summary;
     summary.image = m_Options.file;
-    summary.imageChecksum = bxFirmwareFile::StoredChecksum(buffer.get(), size);
-    buffer.reset();
+    summary.imageChecksum = image.Checksum();
     // A report that cannot be written is found out now, not after the run.
     if (!m_Options.report.empty() && !std::ofstream(m_Options.report, std::ios::app)) {
         Error(wxString::Format(_("the report cannot be written to %s"), FromUtf8(m_Options.report)));
@@ -411,40 +454,36 @@ int bxNfuSession::Flash()
             if (!device->IsReachable())
                 Say(wxString::Format(_("%s probably cannot be updated: its address lies outside the local subnets"),
                                      device->DescribeForUser()));
-        FlashListener progress(stderr, !m_Options.quiet && isatty(STDERR_FILENO), targets.size(), NowMs);
-        m_Endpoint->SetUpdateListener(&progress);
-        m_Endpoint->SetKeepGoing(m_Options.keepGoing);
-        m_Endpoint->SetParallelTransfers(m_Options.parallel);
-        m_Endpoint->SetExpectedFirmware(FromUtf8(m_Options.expectFirmware));
-        m_Endpoint->SetJournal(&journal);
-        bool started = false;
-        {
-            wxLogNull quiet;
-            started = m_Endpoint->StartUpdate(path);
-        }
-        if (!started) {
-            m_Endpoint->SetUpdateListener(nullptr);
-            m_Endpoint->SetJournal(nullptr);
-            Error(wxString::Format(_("%s cannot be loaded"), path));
+        bxNfuProgress progressLines(stderr, isatty(STDERR_FILENO), targets.size(), NowMs);
+        FlashListener progress(m_Options.quiet ? nullptr : &progressLines);
+        m_Endpoint->SetListener(&progress);
+        bxUpdateRun& run = m_Endpoint->Updates();
+        run.SetKeepGoing(m_Options.keepGoing);
+        run.SetSummaryShown(false);  // the table below says it
+        run.SetParallelTransfers(m_Options.parallel);
+        run.SetExpectedFirmware(FromUtf8(m_Options.expectFirmware));
+        run.SetJournal(&journal);
+        if (!m_Endpoint->StartUpdate(image)) {
+            m_Endpoint->SetListener(nullptr);
+            run.SetJournal(nullptr);
+            Error(wxString::Format(_("%s cannot be loaded"), FromUtf8(m_Options.file)));
             return EXIT_BAD_INPUT;
         }
         const int count = int(targets.size());
         Say(wxString::Format(wxPLURAL("Updating %d device with %s", "Updating %d devices with %s", count), count,
-                             m_Endpoint->DescribeImage()));
-        if (m_Options.quiet)
-            m_Endpoint->SetUpdateListener(nullptr);
-        RunUntil([&] { return m_Endpoint->GetState() == ST_IDLE; }, -1);
+                             bxFirmwareFile::Describe(image)));
+        RunUntil([&] { return progress.ended; }, -1);
         if (Interrupted()) {
-            if (const bxUpdateDevice* current = m_Endpoint->GetCurrentDevice())
+            if (const bxUpdateDevice* current = run.GetCurrentDevice())
                 Error(wxString::Format(_("stopped while %s was being updated: it may be left without working "
                                          "firmware"),
                                        current->DescribeForUser()));
-            m_Endpoint->AbortUpdate();
+            run.Abort();
         }
-        m_Endpoint->SetUpdateListener(nullptr);
-        m_Endpoint->SetJournal(nullptr);
+        m_Endpoint->SetListener(nullptr);
+        run.SetJournal(nullptr);
         m_Endpoint->ShowQueuedPrompts();
-        summary.results = m_Endpoint->GetRunResults();
+        summary.results = run.GetResults();
         journal.Flush();
         const std::string failure = journal.TakeFailure();
         if (!failure.empty())
@@ -582,7 +621,7 @@ int bxNfuSession::Identify()
         return EXIT_FAILED;
     }
     Select(targets);
-    m_Endpoint->Identify(IDENTIFY_DURATION);
+    m_Endpoint->Commands().Identify(IDENTIFY_DURATION);
     for (const bxUpdateDevice* device : targets)
         Result(wxString::Format(_("%s identifies itself"), device->DescribeForUser()));
     RunFor(100);  // the datagrams are on their way
@@ -601,7 +640,7 @@ int bxNfuSession::SetIp()
         return EXIT_FAILED;
     }
     Select(targets);
-    const wxString sharedIdentity = m_Endpoint->DescribeSharedIdentity();
+    const wxString sharedIdentity = m_Endpoint->Commands().DescribeSharedIdentity();
     if (!sharedIdentity.empty()) {
         Error(sharedIdentity);
         return EXIT_FAILED;
@@ -623,7 +662,7 @@ int bxNfuSession::SetIp()
     for (const bxUpdateDevice* device : targets)
         before.push_back({device->GetName(), device->GetMacText(), device->GetSerial(), device->GetPlatform(),
                           device->GetAddressText(), first ? next++ : 0});
-    if (!m_Endpoint->SetIPConfig(first, mask, gateway)) {
+    if (!m_Endpoint->Commands().SetIPConfig(first, mask, gateway)) {
         Error(_("Set IP was not sent: the program is busy. Try again in a moment."));
         return EXIT_FAILED;
     }
@@ -702,18 +741,18 @@ int bxNfuSession::SetMacSerial()
     }
 
     MacSerialListener listener;
-    m_Endpoint->SetUpdateListener(&listener);
+    m_Endpoint->SetListener(&listener);
     const wxString macText =
         wxString::Format("%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
     const wxString who = device->DescribeForUser();
-    if (!m_Endpoint->SetMacAndSerial(device, mac, uint16_t(serial))) {
-        m_Endpoint->SetUpdateListener(nullptr);
+    if (!m_Endpoint->Commands().SetMacAndSerial(device, mac, uint16_t(serial))) {
+        m_Endpoint->SetListener(nullptr);
         Error(_("The MAC address and serial were not sent: the device has no known IP address or a firmware update "
                 "is running."));
         return EXIT_FAILED;
     }
     RunUntil([&] { return listener.ended; }, -1);
-    m_Endpoint->SetUpdateListener(nullptr);
+    m_Endpoint->SetListener(nullptr);
     m_Endpoint->ShowQueuedPrompts();
     if (Interrupted())
         return EXIT_INTERRUPTED;
@@ -733,18 +772,20 @@ int bxNfuSession::Screenshot()
     if (RefuseConflicts({const_cast<bxUpdateDevice*>(device)}))
         return EXIT_FAILED;
     const wxString output = FromUtf8(m_Options.output);
-    m_Ui.SetFileToSave(output);
-    m_Endpoint->RequestScreenshot(device->GetAddress());
-    const bool saved = RunUntil([this] { return m_Ui.GetSaveRequests() > 0; }, SCREENSHOT_WAIT_MS);
+    ScreenshotListener listener;
+    m_Endpoint->SetListener(&listener);
+    m_Endpoint->Commands().RequestScreenshot(device->GetAddress());
+    const bool received = RunUntil([&] { return listener.received; }, SCREENSHOT_WAIT_MS);
+    m_Endpoint->SetListener(nullptr);
     if (Interrupted())
         return EXIT_INTERRUPTED;
-    if (!saved) {
+    if (!received) {
         m_Endpoint->ShowQueuedPrompts();
         if (m_Options.quiet)
             Error(_("The device did not send a screenshot."));
         return EXIT_FAILED;
     }
-    if (!wxFileName::FileExists(output) || wxFileName::GetSize(output) == 0) {
+    if (!WriteWhole(output, listener.bitmap)) {
         Error(wxString::Format(_("the screenshot cannot be written to %s"), output));
         return EXIT_FAILED;
     }

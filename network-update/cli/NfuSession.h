@@ -3,9 +3,9 @@
 // progress and messages to standard error.
 #pragma once
 
+#include "Object/Pool.h"
 #include "cli/NfuOptions.h"
 #include "cli/NfuUserInterface.h"
-#include "Object/Pool.h"
 
 #include <wx/string.h>
 
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class bxFirmwareImage;
 class bxUpdateDevice;
 class bxUpdateSocket;
 class wxEventLoopBase;
@@ -37,6 +38,9 @@ public:
 
 private:
     int ListInterfaces();
+    // Loads --file; -1 when it is an image, else the exit status (its
+    // fault told).
+    int LoadImage(bxFirmwareImage& image);
     int DescribeImage();
     int ListDevices();
     int Flash();

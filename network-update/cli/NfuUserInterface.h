@@ -3,7 +3,7 @@
 // line. Nothing ever opens a window.
 #pragma once
 
-#include "common/UserInterface.h"
+#include "common/endpoint/UserInterface.h"
 
 #include <cstdio>
 #include <vector>

@@ -34,10 +34,10 @@ protected:
             dialog->Destroy();
     }
 
-    dxSettingsDialog* Make(std::vector<FakeAdapter> list)
+    bxSettingsDialog* Make(std::vector<FakeAdapter> list)
     {
         adapters.Set(std::move(list));
-        dialog = new dxSettingsDialog(nullptr, "Settings", config.get());
+        dialog = new bxSettingsDialog(nullptr, "Settings", config.get());
         return dialog;
     }
 
@@ -46,7 +46,7 @@ protected:
     nfutest::TempHome home;
     std::unique_ptr<wxFileConfig> config;
     FakeAdapters adapters;
-    dxSettingsDialog* dialog = nullptr;
+    bxSettingsDialog* dialog = nullptr;
 };
 
 TEST_F(SettingsDialogTest, OffersAllInterfacesFirstInItsColours)
@@ -86,8 +86,8 @@ TEST_F(SettingsDialogTest, ClosingStoresTheChoiceAndSetsTheInterfaceSet)
     dialog->GetChoiceBox()->SetSelection(2);
     dialog->Close();
     EXPECT_EQ(Stored(), "Wifi");
-    EXPECT_EQ(dxSettingsDialog::GetInterfaceName(), "Wifi");
-    EXPECT_EQ(dxSettingsDialog::GetInterfaceSet(), wxArrayString(1, "10.20.255.255"));
+    EXPECT_EQ(bxSettingsDialog::GetInterfaceName(), "Wifi");
+    EXPECT_EQ(bxSettingsDialog::GetInterfaceSet(), wxArrayString(1, "10.20.255.255"));
 
     // The stored name survives a new configuration object on the same file.
     wxFileConfig reread("NfuSettingsTest", wxEmptyString, home.Path() + "/settings.ini", wxEmptyString,
@@ -101,8 +101,8 @@ TEST_F(SettingsDialogTest, AllInterfacesGivesEveryBroadcastAddressOnce)
     dialog->GetChoiceBox()->SetSelection(0);
     dialog->SaveSettings(config.get());
     EXPECT_EQ(Stored(), "All");
-    EXPECT_EQ(dxSettingsDialog::GetInterfaceName(), "All");
-    const wxArrayString& set = dxSettingsDialog::GetInterfaceSet();
+    EXPECT_EQ(bxSettingsDialog::GetInterfaceName(), "All");
+    const wxArrayString& set = bxSettingsDialog::GetInterfaceSet();
     ASSERT_EQ(set.size(), 2u);
     EXPECT_EQ(set[0], "192.168.1.255");
     EXPECT_EQ(set[1], "10.20.255.255");

@@ -74,7 +74,7 @@ TEST(FloatValuesTest, AFloatRefusesWhatItCannotHoldAndKeepsItsValue)
     EXPECT_EQ(level.GetValue(), 2.5f);
 
     // Just below the halfway point a number still rounds to the largest float;
-    // a text with no number at all reads as 0, as it always did.
+    // a text with no number at all reads as 0.
     EXPECT_TRUE(level.SetValueChecked(wxVariant("340282350000000000000000000000000000000")));
     EXPECT_EQ(level.GetValue(), FLT_MAX);
     EXPECT_TRUE(level.SetValueChecked(wxVariant("no number")));

@@ -3,17 +3,16 @@
 #include "FrameFixture.h"
 
 #include "Lists/BaseListPropertyGrid.h"
+#include "Lists/FilterList.h"
 #include "Object/Pool.h"
 #include "app/DeviceList.h"
 #include "app/IPSettingsDialog.h"
 #include "app/JournalDialog.h"
-#include "app/UpdateRecordRow.h"
-#include "Lists/FilterList.h"
-#include "common/UpdateJournal.h"
 #include "app/MacAndSerialDialog.h"
-#include "common/Globals.h"
-#include "common/UpdateDevice.h"
-#include "common/UpdateProtocol.h"
+#include "app/UpdateRecordRow.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/protocol/UpdateProtocol.h"
+#include "common/support/UpdateJournal.h"
 
 #include <wx/app.h>
 #include <wx/config.h>
@@ -91,7 +90,7 @@ TEST_F(CommandsTest, ScanAsksToClearOnlyAListWithDevicesAndScansWhateverTheAnswe
     ui.answers = {wxNO};
     Command(bxFirmwareUpdateFrame::ID_SCAN);
     ExpectOneMessage("Clear Device List?", "Confirm", wxYES_NO | wxICON_QUESTION, frame);
-    EXPECT_EQ(g_Pool->GetCount(), 2u);
+    EXPECT_EQ(frame->GetPool().GetCount(), 2u);
     EXPECT_EQ(frame->GetDeviceList()->GetListCtrl()->GetItemCount(), 2);
     EXPECT_EQ(Endpoint().GetState(), ST_SCANNING);
 
@@ -100,7 +99,7 @@ TEST_F(CommandsTest, ScanAsksToClearOnlyAListWithDevicesAndScansWhateverTheAnswe
     ui.answers = {wxYES};
     Command(bxFirmwareUpdateFrame::ID_SCAN);
     EXPECT_EQ(ui.Messages().size(), 1u);
-    EXPECT_TRUE(g_Pool->IsEmpty());
+    EXPECT_TRUE(frame->GetPool().IsEmpty());
     EXPECT_EQ(frame->GetDeviceList()->GetListCtrl()->GetItemCount(), 0);
     EXPECT_EQ(Endpoint().GetState(), ST_SCANNING);
     Endpoint().Ticks(1);
@@ -142,7 +141,7 @@ TEST_F(CommandsTest, CommandsWithoutSelectedDeviceSayWhatIsMissingAndDoNothingEl
         ExpectOneMessage(c.text, c.caption);
         EXPECT_TRUE(Endpoint().sent.empty());
         EXPECT_TRUE(dialogs.OtherDialogTitles().empty());
-        EXPECT_EQ(g_Pool->GetCount(), 1u);
+        EXPECT_EQ(frame->GetPool().GetCount(), 1u);
     }
 }
 
@@ -160,7 +159,7 @@ TEST_F(CommandsTest, UpdateWarnsOnceAboutUnreachableDevicesAndThenAsksForTheFile
     EXPECT_EQ(ui.events[1].kind, UserEvent::OPEN_FILE);
 
     // Reachable devices only: straight to the file.
-    g_Pool->Clear(true, true, true);
+    frame->GetPool().Clear(true, true, true);
     ui.Clear();
     AddDevice(Ip(192, 168, 1, 50), DeviceInfo(), true);
     Command(bxFirmwareUpdateFrame::ID_FLASH);
@@ -197,7 +196,7 @@ TEST_F(CommandsTest, SetIPOffersTheDeviceSettingsAndDynamicKeepsTheList)
         EXPECT_EQ(GetBigEndian32(&datagram.bytes[14]) | GetBigEndian32(&datagram.bytes[18]) |
                       GetBigEndian32(&datagram.bytes[22]),
                   0u);
-    EXPECT_EQ(g_Pool->GetCount(), 2u);
+    EXPECT_EQ(frame->GetPool().GetCount(), 2u);
     EXPECT_EQ(Endpoint().GetState(), ST_IDLE) << "no new scan";
     EXPECT_TRUE(ui.events.empty());
 }
@@ -222,7 +221,7 @@ TEST_F(CommandsTest, SetIPStaticSendsConsecutiveAddressesEmptiesTheListAndScans)
     ASSERT_FALSE(serialAndAddress.empty());
     EXPECT_EQ(serialAndAddress.front(), std::make_pair(uint16_t(101), Ip(192, 168, 1, 20)));
     EXPECT_EQ(serialAndAddress.back(), std::make_pair(uint16_t(102), Ip(192, 168, 1, 21)));
-    EXPECT_TRUE(g_Pool->IsEmpty());
+    EXPECT_TRUE(frame->GetPool().IsEmpty());
     EXPECT_EQ(frame->GetDeviceList()->GetListCtrl()->GetItemCount(), 0);
     EXPECT_EQ(Endpoint().GetState(), ST_SCANNING);
     EXPECT_TRUE(ui.events.empty());
@@ -246,7 +245,7 @@ TEST_F(CommandsTest, SetIPRefusesAStaticAddressOrMaskThatDoesNotReadAndKeepsTheL
         Command(bxFirmwareUpdateFrame::ID_SET_IP);
         ExpectOneMessage("Invalid Address", "Warning");
         EXPECT_TRUE(Sent(bxProtocol::OP_SET_IP_CONFIG).empty());
-        EXPECT_EQ(g_Pool->GetCount(), 1u);
+        EXPECT_EQ(frame->GetPool().GetCount(), 1u);
         EXPECT_EQ(Endpoint().GetState(), ST_IDLE);
     }
 }
@@ -259,7 +258,7 @@ TEST_F(CommandsTest, SetIPCancelledEmptiesTheListAndScansWithoutSending)
     Command(bxFirmwareUpdateFrame::ID_SET_IP);
     EXPECT_EQ(ipDialogsShown, 1);
     EXPECT_TRUE(Sent(bxProtocol::OP_SET_IP_CONFIG).empty());
-    EXPECT_TRUE(g_Pool->IsEmpty());
+    EXPECT_TRUE(frame->GetPool().IsEmpty());
     EXPECT_EQ(Endpoint().GetState(), ST_SCANNING);
 }
 
@@ -272,14 +271,14 @@ TEST_F(CommandsTest, TheListIsNotEmptiedUnderARunningUpdate)
     AddDevice(Ip(192, 168, 1, 51));
     Endpoint().SetState(ST_NEXT_DEVICE);
     Endpoint().Ticks(1);
-    ASSERT_EQ(Endpoint().GetCurrentDevice(), updated);
-    const bxTransferState state = Endpoint().GetState();
+    ASSERT_EQ(Endpoint().Updates().GetCurrentDevice(), updated);
+    const bxEndpointState state = Endpoint().GetState();
     const wxString running = "A firmware update is running: the device list cannot be changed until it has finished.";
 
     ui.answers = {wxYES};
     Command(bxFirmwareUpdateFrame::ID_SCAN);
     ExpectOneMessage(running, "Scan");
-    EXPECT_EQ(g_Pool->GetCount(), 2u);
+    EXPECT_EQ(frame->GetPool().GetCount(), 2u);
     EXPECT_EQ(Endpoint().GetState(), state) << "the update goes on";
 
     ui.Clear();
@@ -287,15 +286,15 @@ TEST_F(CommandsTest, TheListIsNotEmptiedUnderARunningUpdate)
     Command(bxFirmwareUpdateFrame::ID_SET_IP);
     ExpectOneMessage(running, "Set IP");
     EXPECT_EQ(ipDialogsShown, 0);
-    EXPECT_EQ(g_Pool->GetCount(), 2u);
-    EXPECT_EQ(Endpoint().GetCurrentDevice(), updated);
+    EXPECT_EQ(frame->GetPool().GetCount(), 2u);
+    EXPECT_EQ(Endpoint().Updates().GetCurrentDevice(), updated);
 }
 
 TEST_F(CommandsTest, SetIPWhileTheEndpointIsBusySendsNothingKeepsTheListAndSaysSo)
 {
     OpenIdle();
     AddDevice(Ip(192, 168, 1, 50), DeviceInfo(), true);
-    for (bxTransferState busy : {ST_SCANNING, ST_SETTING_MAC}) {
+    for (bxEndpointState busy : {ST_SCANNING, ST_SETTING_MAC}) {
         for (bool dynamic : {false, true}) {
             SCOPED_TRACE(testing::Message() << busy << (dynamic ? " dynamic" : " static"));
             ui.Clear();
@@ -309,7 +308,7 @@ TEST_F(CommandsTest, SetIPWhileTheEndpointIsBusySendsNothingKeepsTheListAndSaysS
             Command(bxFirmwareUpdateFrame::ID_SET_IP);
             ExpectOneMessage("Set IP was not sent: the program is busy. Try again in a moment.", "Set IP");
             EXPECT_TRUE(Sent(bxProtocol::OP_SET_IP_CONFIG).empty());
-            EXPECT_EQ(g_Pool->GetCount(), 1u);
+            EXPECT_EQ(frame->GetPool().GetCount(), 1u);
             EXPECT_EQ(Endpoint().GetState(), busy);
         }
     }
@@ -326,7 +325,7 @@ TEST_F(CommandsTest, SetIPRefusesDevicesThatShareSerialNumberAndPlatform)
         SCOPED_TRACE(testing::Message() << c.serial << " " << c.platform);
         ui.Clear();
         ipDialogsShown = 0;
-        g_Pool->Clear(true, true, true);
+        frame->GetPool().Clear(true, true, true);
         AddDevice(Ip(192, 168, 1, 50), DeviceInfo{"Dimmer", "1.0", 100, 12}, true);
         AddDevice(Ip(192, 168, 1, 51), DeviceInfo{"Spot", "1.0", c.serial, c.platform}, false);
         if (c.serial == 0xFFFF)
@@ -338,7 +337,7 @@ TEST_F(CommandsTest, SetIPRefusesDevicesThatShareSerialNumberAndPlatform)
                              "give them serial numbers first.",
                              "Set IP");
             EXPECT_EQ(ipDialogsShown, 0);
-            EXPECT_EQ(g_Pool->GetCount(), 2u);
+            EXPECT_EQ(frame->GetPool().GetCount(), 2u);
         } else {
             EXPECT_TRUE(ui.events.empty());
             EXPECT_EQ(ipDialogsShown, 1);
@@ -352,12 +351,12 @@ TEST_F(CommandsTest, ChoosingAnInterfaceDuringAnUpdateKeepsTheSocket)
     OpenIdle();
     AddDevice(Ip(192, 168, 1, 50), DeviceInfo(), true);
     Endpoint().SetState(ST_WRITING);
-    const std::vector<uint32_t> broadcasts = Endpoint().GetBroadcastAddresses();
+    const std::vector<uint32_t> broadcasts = Endpoint().GetInterfaces().broadcasts;
     wxCommandEvent chosen(bxEVT_INTERFACE_SELECTED);
     frame->GetEventHandler()->ProcessEvent(chosen);
     ExpectOneMessage("A firmware update is running: the interface can be changed when it has finished.",
                      "Select Interface");
-    EXPECT_EQ(Endpoint().GetBroadcastAddresses(), broadcasts);
+    EXPECT_EQ(Endpoint().GetInterfaces().broadcasts, broadcasts);
     EXPECT_EQ(Endpoint().GetState(), ST_WRITING);
 }
 
@@ -436,7 +435,7 @@ TEST_F(CommandsTest, UpdateKeepsTheNumberOfDevicesUpdatedAtOnce)
     AddDevice(Ip(192, 168, 1, 50), DeviceInfo(), true);
     ui.parallelChoice = 8;
     Command(bxFirmwareUpdateFrame::ID_FLASH);  // cancelled: no file
-    EXPECT_EQ(Endpoint().GetParallelTransfers(), 8);
+    EXPECT_EQ(Endpoint().Updates().GetParallelTransfers(), 8);
     ui.parallelChoice = 0;
     Command(bxFirmwareUpdateFrame::ID_FLASH);
     EXPECT_EQ(ui.parallelProposals, (std::vector<int>{1, 8}));
@@ -499,13 +498,12 @@ TEST_F(MacSerialCommandTest, ProposesTheNextSerialOfThePlatformAndStartsAgainFor
 {
     OpenIdle();
     EXPECT_EQ(AssignTo(Ip(192, 168, 1, 50), 12), std::make_pair(0x2A0001u, uint16_t(1)));
-    EXPECT_TRUE(g_Pool->IsEmpty()) << "a confirmed assignment lists the devices afresh";
+    EXPECT_TRUE(frame->GetPool().IsEmpty()) << "a confirmed assignment lists the devices afresh";
     EXPECT_EQ(AssignTo(Ip(192, 168, 1, 51), 12), std::make_pair(0x2A0002u, uint16_t(2)));
     EXPECT_EQ(AssignTo(Ip(192, 168, 1, 52), 7), std::make_pair(0x100001u, uint16_t(1)));
     EXPECT_EQ(proposals, (std::vector<uint16_t>{1, 2, 1}));
     EXPECT_EQ(titles[0], "Set MAC Address and Serial");
-    EXPECT_EQ(g_NextSerialPlatform, 7u);
-    EXPECT_EQ(g_NextSerialNumber, 2u);
+    EXPECT_EQ(Endpoint().Commands().NextSerialFor(7), 2u);
     for (const UserEvent& message : ui.Messages())
         EXPECT_EQ(message.text, "MAC And Serial Succesfully set!");
 }
@@ -522,8 +520,7 @@ TEST_F(MacSerialCommandTest, ClosingTheDialogSendsNothing)
     Command(bxFirmwareUpdateFrame::ID_MAC_SERIAL);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(Sent(bxProtocol::OP_SET_MAC_SERIAL).empty());
-    EXPECT_EQ(g_NextSerialNumber, 1u);
-    EXPECT_EQ(g_NextSerialPlatform, 12u);
+    EXPECT_EQ(Endpoint().Commands().NextSerialFor(12), 1u);
 }
 
 TEST_F(MacSerialCommandTest, DuringAnUpdateNothingIsSentAndTheUserIsTold)
@@ -532,7 +529,7 @@ TEST_F(MacSerialCommandTest, DuringAnUpdateNothingIsSentAndTheUserIsTold)
     bxUpdateDevice* updated = AddDevice(Ip(192, 168, 1, 50), DeviceInfo(), true);
     Endpoint().SetState(ST_NEXT_DEVICE);
     Endpoint().Ticks(1);
-    ASSERT_EQ(Endpoint().GetCurrentDevice(), updated);
+    ASSERT_EQ(Endpoint().Updates().GetCurrentDevice(), updated);
     Endpoint().sent.clear();
     testing::internal::CaptureStdout();
     Command(bxFirmwareUpdateFrame::ID_MAC_SERIAL);
@@ -550,8 +547,8 @@ TEST_F(MacSerialCommandTest, ADeviceGoneWhileTheDialogWasOpenIsNotSentToAndTheUs
 {
     OpenIdle();
     AddDevice(Ip(192, 168, 1, 50), DeviceInfo(), true);
-    dialogs.SetDialogHandler([](wxDialog*) {
-        g_Pool->Clear(true, true, true);
+    dialogs.SetDialogHandler([this](wxDialog*) {
+        frame->GetPool().Clear(true, true, true);
         return int(wxID_OK);
     });
     testing::internal::CaptureStdout();
@@ -566,8 +563,9 @@ TEST_F(MacSerialCommandTest, ADeviceGoneWhileTheDialogWasOpenIsNotSentToAndTheUs
 TEST_F(CommandsTest, UpdateJournalListsTheRecordsNewestFirstAndFilters)
 {
     OpenIdle();
-    const std::string folder = std::string(home.Path().utf8_str()) + "/.local/state/network-firmware-update";
-    wxFileName::Mkdir(wxString::FromUTF8(folder.c_str()), 0755, wxPATH_MKDIR_FULL);
+    const wxString path = wxString::FromUTF8(bxUpdateJournal::DefaultPath().c_str());
+    ASSERT_TRUE(path.StartsWith(home.Path())) << path;  // the test's own home
+    wxFileName::Mkdir(wxFileName(path).GetPath(), 0755, wxPATH_MKDIR_FULL);
     std::string text;
     const char* names[] = {"Dimmer", "Panel", "Moving Head 17"};
     for (int i = 0; i < 3; ++i) {
@@ -580,7 +578,7 @@ TEST_F(CommandsTest, UpdateJournalListsTheRecordsNewestFirstAndFilters)
         text += bxUpdateJournal::LineOf(record, "desk", "tech", "nfu 1.5");
     }
     text += "{\"started\": \"2026-";  // cut off
-    wxFFile(wxString::FromUTF8((folder + "/journal.jsonl").c_str()), "wb").Write(text);
+    wxFFile(path, "wb").Write(text);
 
     std::vector<wxString> rows, filtered;
     wxString notes;

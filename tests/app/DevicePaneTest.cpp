@@ -6,8 +6,7 @@
 #include "Lists/BaseListPropertyGrid.h"
 #include "Object/Pool.h"
 #include "app/DeviceList.h"
-#include "common/Globals.h"
-#include "common/UpdateDevice.h"
+#include "common/endpoint/UpdateDevice.h"
 
 #include <wx/accel.h>
 #include <wx/dir.h>
@@ -27,13 +26,11 @@ class DevicePaneTest : public FrameTest {};
 TEST_F(DevicePaneTest, DockedDeviceListWithTheDeviceColumnsAndTheFirstScan)
 {
     OpenFrame();
-    ASSERT_NE(g_Pool, nullptr);
-    EXPECT_EQ(g_Pool->GetCapacity(), INT_MAX);
-    EXPECT_EQ(g_PropertyGrid, nullptr);
+    EXPECT_EQ(frame->GetPool().GetCapacity(), INT_MAX);
 
     bxDeviceList* list = frame->GetDeviceList();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->GetPool(), g_Pool);
+    EXPECT_EQ(list->GetPool(), &frame->GetPool());
     EXPECT_EQ(list->GetName(), "Devices");
     const wxAuiPaneInfo& pane = wxAuiManager::GetManager(frame)->GetPane(list);
     ASSERT_TRUE(pane.IsOk());
@@ -56,7 +53,7 @@ TEST_F(DevicePaneTest, DockedDeviceListWithTheDeviceColumnsAndTheFirstScan)
         control->GetColumn(i, column);
         EXPECT_EQ(column.GetText(), titles[i]);
     }
-    EXPECT_TRUE(g_Pool->IsEmpty()) << "the prototype stays out of the pool";
+    EXPECT_TRUE(frame->GetPool().IsEmpty()) << "the prototype stays out of the pool";
 
     // One usable interface: no question, the scan starts at once.
     EXPECT_FALSE(frame->GetInterfaceDialog().IsShown());
@@ -124,7 +121,7 @@ TEST_F(DevicePaneTest, SeveralInterfacesAskFirstAndTheChoiceRebindsAndScans)
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(dialog.IsShown());
     EXPECT_EQ(Endpoint().GetState(), ST_SCANNING);
-    EXPECT_EQ(Endpoint().GetBroadcastAddresses(), std::vector<uint32_t>{0xFFFFFFFF});
+    EXPECT_EQ(Endpoint().GetInterfaces().broadcasts, std::vector<uint32_t>{0xFFFFFFFF});
     EXPECT_TRUE(Endpoint().HasSocket());
     EXPECT_TRUE(ui.events.empty()) << ui.events[0].text;
 
@@ -159,7 +156,7 @@ TEST_F(DevicePaneTest, StatusLineShowsTheEndpointStateAndTheDeviceCountAndIsRewr
     EXPECT_EQ(StatusText(0), "Select one or more devices to update");
     EXPECT_EQ(StatusText(1), "elsewhere");
 
-    g_Pool->Clear(true, true, true);
+    frame->GetPool().Clear(true, true, true);
     Idle();
     EXPECT_EQ(StatusText(0), "Click on Scan to find devices");
     EXPECT_EQ(StatusText(1), "Devices Found: 0");
@@ -199,7 +196,7 @@ TEST_F(DevicePaneTest, DeviceCountStaysReadableWithAThousandDevices)
     EXPECT_GE(width, bxFirmwareUpdateFrame::COUNT_FIELD_WIDTH);
     EXPECT_GE(width, statusLine->GetTextExtent(text).GetWidth() + bxFirmwareUpdateFrame::COUNT_FIELD_MARGIN);
 
-    g_Pool->Clear(true, true, true);
+    frame->GetPool().Clear(true, true, true);
     Idle();
     EXPECT_EQ(statusLine->GetStatusWidth(1), width);
 }
@@ -221,7 +218,7 @@ TEST_F(DevicePaneTest, InterfaceCheckRedrawsReachabilityWhenTheInterfacesChange)
     EXPECT_EQ(CellImage(outside, ipColumn), bxUpdateDevice::IMAGE_WARNING) << "not checked before a second";
     InterfaceCheckTick();
     EXPECT_EQ(CellImage(outside, ipColumn), bxUpdateDevice::IMAGE_NONE);
-    EXPECT_EQ(Endpoint().GetInterfaceAddresses().size(), 2u);
+    EXPECT_EQ(Endpoint().GetInterfaces().addresses.size(), 2u);
 
     SetAdapters({{"eth1", "10.0.0.1", "255.0.0.0"}});
     for (int tick = 0; tick < 10; ++tick)
@@ -245,24 +242,21 @@ TEST_F(DevicePaneTest, ClosingDeletesEveryDeviceAndThePoolAndStoresNothing)
     OpenFrame();
     int destroyed = 0;
     for (int i = 0; i < 3; ++i)
-        g_Pool->Add(new CountedDevice(destroyed));
+        frame->GetPool().Add(new CountedDevice(destroyed));
     // Devices the endpoint found and listens to, one of them being updated
     // and one taken out of the list with "Remove".
     bxUpdateDevice* updated = AddDevice(Ip(192, 168, 1, 50), DeviceInfo(), true);
     bxUpdateDevice* removed = AddDevice(Ip(192, 168, 1, 51));
     Endpoint().SetState(ST_NEXT_DEVICE);
     Endpoint().Ticks(1);
-    ASSERT_EQ(Endpoint().GetCurrentDevice(), updated);
+    ASSERT_EQ(Endpoint().Updates().GetCurrentDevice(), updated);
     updated->SetSelected(false, true);
     removed->SetSelected(true, true);
     frame->GetDeviceList()->RemoveSelected();
-    ASSERT_EQ(g_Pool->GetCount(), 4u);
+    ASSERT_EQ(frame->GetPool().GetCount(), 4u);
 
     CloseFrame();
     EXPECT_EQ(destroyed, 3);
-    EXPECT_EQ(g_Pool, nullptr);
-    EXPECT_EQ(g_MainWindow, nullptr);
-    EXPECT_EQ(g_UpdateSocket, nullptr);
     wxDir home(this->home.Path());
     wxString anything;
     EXPECT_FALSE(home.GetFirst(&anything, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN)) << anything;

@@ -2,7 +2,7 @@
 // the file dialogs asked for, and answers file dialogs with a queued path.
 #pragma once
 
-#include "common/UserInterface.h"
+#include "common/endpoint/UserInterface.h"
 
 #include <deque>
 #include <vector>

@@ -3,7 +3,6 @@
 #include "../common/PortHolder.h"
 
 #include "app/FirmwareUpdateFrame.h"
-#include "common/Globals.h"
 #include "lab/Lab.h"
 #include "lab/LabAvailability.h"
 #include "lab/NetnsScope.h"
@@ -107,16 +106,16 @@ TEST_F(FirmwareUpdateFrameLabTest, HostAddressIsTheLabInterfaceAndZeroWithLoopba
 {
     auto frame = OpenFrameInHost();
     ASSERT_TRUE(frame);
-    EXPECT_EQ(g_HostAddress, 0x0A4D0001u);
-    EXPECT_EQ(g_HostMask, 0xFFFFFF00u);
-    EXPECT_EQ(frame->GetUpdateSocket().GetInterfaceAddresses(), (std::vector<uint32_t>{0x0A4D0001}));
+    EXPECT_EQ(frame->GetHostAddress(), 0x0A4D0001u);
+    EXPECT_EQ(frame->GetHostMask(), 0xFFFFFF00u);
+    EXPECT_EQ(frame->GetUpdateSocket().GetInterfaces().addresses, (std::vector<uint32_t>{0x0A4D0001}));
     frame.reset();
 
     ASSERT_TRUE(lab->RemoveLink(0));  // the host namespace keeps its loopback alone
     frame = OpenFrameInHost();
     ASSERT_TRUE(frame);
-    EXPECT_EQ(g_HostAddress, 0u);
-    EXPECT_EQ(g_HostMask, 0u);
+    EXPECT_EQ(frame->GetHostAddress(), 0u);
+    EXPECT_EQ(frame->GetHostMask(), 0u);
     EXPECT_TRUE(frame->GetUpdateSocket().HasSocket());
     EXPECT_EQ(frame->GetTitle(), "Network Firmware Update 1.5");
     EXPECT_TRUE(recorder.Messages().empty());

@@ -4,7 +4,6 @@
 
 #include "Network/AdapterRecord.h"
 #include "Network/AdapterSource.h"
-#include "common/Globals.h"
 #include "support/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +45,6 @@ TEST_F(FirmwareUpdateFrameTest, WindowTitleStatusLineSizeAndIcon)
     EXPECT_EQ(frame->GetTitle(), "Network Firmware Update 1.5");
     EXPECT_EQ(frame->GetName(), "frame");
     EXPECT_EQ(frame->GetSize(), wxSize(1000, 700));
-    EXPECT_EQ(g_MainWindow, frame);
-    EXPECT_EQ(g_UpdateSocket, &frame->GetUpdateSocket());
 
     wxStatusBar* statusLine = frame->GetStatusBar();
     ASSERT_TRUE(statusLine);
@@ -146,7 +143,6 @@ TEST_F(FirmwareUpdateFrameTest, CtrlUPostsTheShortcutCommandWhichDoesNothing)
     EXPECT_TRUE(SendCommand(bxFirmwareUpdateFrame::ID_SHORTCUT));
     EXPECT_TRUE(recorder.Messages().empty());
     EXPECT_FALSE(frame->IsBeingDeleted());
-    EXPECT_EQ(g_MainWindow, frame);
 }
 
 // The host address and mask are the first adapter's, whatever it is; with
@@ -170,10 +166,9 @@ TEST(FirmwareUpdateFrameHostAddressTest, FirstAdapterGivesHostAddressAndMask)
                               uint32_t* masks) -> wxArrayString& {
             return bxFillAdapterList(c.adapters, descriptions, addresses, capacity, masks);
         });
-        g_HostAddress = g_HostMask = 0x12345678;
         auto* frame = new bxFirmwareUpdateFrame(nullptr, wxID_ANY, "Network Firmware Update");
-        EXPECT_EQ(g_HostAddress, c.address);
-        EXPECT_EQ(g_HostMask, c.mask);
+        EXPECT_EQ(frame->GetHostAddress(), c.address);
+        EXPECT_EQ(frame->GetHostMask(), c.mask);
         EXPECT_EQ(frame->GetTitle(), "Network Firmware Update 1.5");
         delete frame;
     }
@@ -185,8 +180,7 @@ TEST_F(FirmwareUpdateFrameTest, ExitClosesAndDestroysTheWindow)
     frame->Show();
     EXPECT_TRUE(SendCommand(bxFirmwareUpdateFrame::ID_EXIT));
     wxTheApp->ProcessIdle();  // deletes the windows that were closed
-    EXPECT_EQ(g_MainWindow, nullptr);
-    EXPECT_EQ(g_UpdateSocket, nullptr);
+    EXPECT_FALSE(wxWindow::FindWindowByName("frame"));
     frame = nullptr;
 }
 

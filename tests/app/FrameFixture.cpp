@@ -3,9 +3,8 @@
 #include "Lists/BaseListPropertyGrid.h"
 #include "Network/AdapterSource.h"
 #include "app/DeviceList.h"
-#include "common/Globals.h"
-#include "common/UpdateDevice.h"
-#include "common/UpdateProtocol.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/protocol/UpdateProtocol.h"
 
 #include <wx/app.h>
 #include <wx/statusbr.h>
@@ -92,9 +91,8 @@ std::vector<uint8_t> InfoReply(const DeviceInfo& info)
 
 FrameTest::FrameTest()
 {
-    bxFirmwareUpdateFrame::SetUpdateSocketFactory([this](wxWindow* owner, int32_t value) {
-        auto endpoint = std::make_unique<nfutest::RecordingEndpoint>(owner);
-        EXPECT_EQ(value, 6002);
+    bxFirmwareUpdateFrame::SetUpdateSocketFactory([this] {
+        auto endpoint = std::make_unique<nfutest::RecordingEndpoint>();
         m_Endpoint = endpoint.get();
         return std::unique_ptr<bxUpdateSocket>(std::move(endpoint));
     });
@@ -106,8 +104,6 @@ FrameTest::~FrameTest()
     CloseFrame();
     bxFirmwareUpdateFrame::SetUpdateSocketFactory({});
     bxSetAdapterQuery({});
-    g_NextSerialNumber = 1;
-    g_NextSerialPlatform = 0xFFFFFFFF;
 }
 
 void FrameTest::SetAdapters(const std::vector<bxAdapterRecord>& records)
@@ -150,12 +146,12 @@ void FrameTest::Deliver(const std::vector<uint8_t>& datagram, uint32_t source)
 
 bxUpdateDevice* FrameTest::AddDevice(uint32_t address, const DeviceInfo& info, bool selected)
 {
-    const bxTransferState state = Endpoint().GetState();
+    const bxEndpointState state = Endpoint().GetState();
     if (state != ST_SCANNING)
         Endpoint().SetState(ST_IDLE);
     Deliver(InfoReply(info), address);
     Endpoint().SetState(state);
-    bxUpdateDevice* device = Endpoint().FindDevice(address);
+    bxUpdateDevice* device = Endpoint().Discovery().FindDevice(address);
     if (device && selected)
         device->SetSelected(true, true);
     return device;

@@ -9,7 +9,7 @@
 
 #include "Network/AdapterRecord.h"
 #include "app/FirmwareUpdateFrame.h"
-#include "common/UserInterface.h"
+#include "common/endpoint/UserInterface.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempHome.h"
 

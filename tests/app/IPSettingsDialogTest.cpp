@@ -1,7 +1,6 @@
 // The Set IP dialog: its controls, which of them the mode enables, and how
 // the address fields are read.
 #include "app/IPSettingsDialog.h"
-#include "common/Globals.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -49,13 +48,12 @@ protected:
     {
         if (dialog)
             dialog->Destroy();
-        g_HostAddress = 0;
-        g_HostMask = 0;
     }
 
     bxIPSettingsDialog* Make(uint32_t address, uint32_t mask, uint32_t gateway)
     {
         dialog = new bxIPSettingsDialog(nullptr, -1, address, mask, gateway, "Set IP");
+        dialog->OfferHostNetwork(hostAddress, hostMask);
         return dialog;
     }
 
@@ -77,6 +75,8 @@ protected:
     }
 
     bxIPSettingsDialog* dialog = nullptr;
+    uint32_t hostAddress = 0;  // the network Make offers
+    uint32_t hostMask = 0;
 };
 
 TEST_F(IPSettingsDialogTest, ShowsTheValuesItWasGivenInItsControls)
@@ -143,8 +143,8 @@ TEST_F(IPSettingsDialogTest, DynamicDisablesAddressAndMaskButNotTheGateway)
 
 TEST_F(IPSettingsDialogTest, SwitchingToStaticOffersTheHostNetworkOnlyForEmptyFields)
 {
-    g_HostAddress = Ip(192, 168, 1, 10);
-    g_HostMask = Ip(255, 255, 255, 0);
+    hostAddress = Ip(192, 168, 1, 10);
+    hostMask = Ip(255, 255, 255, 0);
     Make(0, 0, 0);
     ChooseMode(1);
     EXPECT_EQ(dialog->GetAddressField()->GetValue(), "192.168.1.");
@@ -152,8 +152,8 @@ TEST_F(IPSettingsDialogTest, SwitchingToStaticOffersTheHostNetworkOnlyForEmptyFi
     EXPECT_EQ(dialog->GetMaskField()->GetValue(), "255.255.255.0");
     dialog->Destroy();
 
-    g_HostAddress = Ip(10, 1, 0, 3);
-    g_HostMask = Ip(255, 0, 0, 0);
+    hostAddress = Ip(10, 1, 0, 3);
+    hostMask = Ip(255, 0, 0, 0);
     Make(0, 0, 0);
     ChooseMode(1);
     EXPECT_EQ(dialog->GetAddressField()->GetValue(), "10.");
@@ -168,8 +168,8 @@ TEST_F(IPSettingsDialogTest, SwitchingToStaticOffersTheHostNetworkOnlyForEmptyFi
     dialog->Destroy();
 
     // Without a known host network there is nothing to offer.
-    g_HostAddress = 0;
-    g_HostMask = 0;
+    hostAddress = 0;
+    hostMask = 0;
     Make(0, 0, 0);
     ChooseMode(1);
     EXPECT_EQ(dialog->GetAddressField()->GetValue(), "0.0.0.0");

@@ -3,7 +3,6 @@
 // MAC address, and when OK may be pressed.
 #include "DialogUserInterface.h"
 #include "app/MacAndSerialDialog.h"
-#include "common/Globals.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -48,13 +47,11 @@ protected:
     {
         filePath = home.Path() + "/macaddress.txt";
         Write(kFile);
-        g_NextSerialNumber = 5;
     }
     ~MacAndSerialDialogTest() override
     {
         if (dialog)
             dialog->Destroy();
-        g_NextSerialNumber = 1;
     }
 
     void Write(const std::string& content)
@@ -76,10 +73,10 @@ protected:
     }
     wxString Remembered() { return Settings().Read("MAC_File", "(none)"); }
 
-    bxMacAndSerialDialog* Make(uint16_t platform)
+    bxMacAndSerialDialog* Make(uint16_t platform, uint16_t serial = 5)
     {
         testing::internal::CaptureStdout();
-        dialog = new bxMacAndSerialDialog(nullptr, -1, platform, "Set MAC Address and Serial");
+        dialog = new bxMacAndSerialDialog(nullptr, -1, platform, serial, "Set MAC Address and Serial");
         testing::internal::GetCapturedStdout();
         return dialog;
     }
@@ -122,8 +119,7 @@ protected:
 TEST_F(MacAndSerialDialogTest, ProposesTheNextSerialWithItsMacAddress)
 {
     Remember(filePath);
-    g_NextSerialNumber = 0x10005;  // only the low 16 bits count
-    Make(12);
+    Make(12, 5);
     EXPECT_TRUE(ui.asked.empty()) << "the remembered file exists: no file dialog";
     EXPECT_EQ(dialog->GetResult(), 5100);
     EXPECT_EQ(dialog->GetTitle(), "Set MAC Address and Serial");

@@ -3,7 +3,7 @@
 #include "cli/DeviceFacts.h"
 
 #include "Object/ObjectFilter.h"
-#include "common/UpdateDevice.h"
+#include "common/endpoint/UpdateDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // Ctrl+C in the middle of writing.
 #include "labsupport/NfuLab.h"
 
-#include "common/UpdateProtocol.h"
+#include "common/protocol/UpdateProtocol.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,8 +4,8 @@
 // update, read back by nfu journal.
 #include "labsupport/NfuLab.h"
 
-#include "common/UpdateJournal.h"
-#include "common/UpdateProtocol.h"
+#include "common/protocol/UpdateProtocol.h"
+#include "common/support/UpdateJournal.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,7 +4,7 @@
 // eight at once, and every device it calls updated holds exactly the image.
 #include "labsupport/NfuLab.h"
 
-#include "common/UpdateProtocol.h"
+#include "common/protocol/UpdateProtocol.h"
 
 #include <nlohmann/json.hpp>
 
@@ -118,10 +118,12 @@ TEST_P(LateAcknowledgementLabTest, RandomSlowAcknowledgementsAndLostBlocks)
 
 // The erase is sent a second time 0.1 s after the first (the device takes
 // 300 ms to erase); that copy reaches the device after the first blocks and
-// wipes them. Its acknowledgement starts the write again.
+// wipes them. Its acknowledgement starts the write again. The image takes
+// seconds to write, so that the copy lands amid the blocks on a busy machine
+// too (it held 700 ms; a write over before then would leave it after the end).
 TEST_P(LateAcknowledgementLabTest, AnEraseCopyThatArrivesAfterTheFirstBlocks)
 {
-    const Bytes image = MakeImage(40 * 256);
+    const Bytes image = MakeImage(200 * 256);
     const std::vector<std::string> results = Flash(Devices(), image, [](devsim::Faults& faults) {
         faults.eraseMs = 300;
         faults.eraseLateMs = 600;

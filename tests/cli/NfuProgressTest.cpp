@@ -132,7 +132,7 @@ TEST(NfuProgressTest, PlainLinesOnePerPhaseChange)
     int64_t now = 0;
     bxNfuProgress progress(capture.Stream(), false, 2, [&] { return now; });
     progress.OnDeviceStarted(Device("Lamp", "10.77.0.10", LAMP));
-    for (bxTransferState state : {ST_NEXT_DEVICE, ST_CHECK_PLATFORM, ST_CONNECTING, ST_CONNECTED, ST_ERASING,
+    for (bxEndpointState state : {ST_NEXT_DEVICE, ST_CHECK_PLATFORM, ST_CONNECTING, ST_CONNECTED, ST_ERASING,
                                   ST_WRITING, ST_WRITING, ST_DISCONNECTING, ST_FINISHED, ST_WAITING_FOR_SETTINGS}) {
         progress.OnPhase(LAMP, state);
         now += 100;

@@ -4,7 +4,7 @@
 // without display; targets that no device answers for.
 #include "labsupport/NfuLab.h"
 
-#include "common/UpdateProtocol.h"
+#include "common/protocol/UpdateProtocol.h"
 
 #include <nlohmann/json.hpp>
 

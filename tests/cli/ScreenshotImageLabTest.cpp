@@ -4,7 +4,7 @@
 // refused, without a datagram.
 #include "labsupport/NfuLab.h"
 
-#include "common/Scrambler.h"
+#include "common/firmware/Scrambler.h"
 
 #include <wx/image.h>
 

@@ -3,7 +3,7 @@
 // failure; devices that share serial number and platform are refused.
 #include "labsupport/NfuLab.h"
 
-#include "common/UpdateProtocol.h"
+#include "common/protocol/UpdateProtocol.h"
 
 namespace nfuclitest {
 namespace {

@@ -1,10 +1,10 @@
 // The configuration commands: identify, IP configuration, MAC address and
 // serial number with its answers, and the display picture saved as BMP.
 #include "EndpointFixture.h"
+#include "app/StatusText.h"
 
-#include "common/Globals.h"
-#include "common/InterfaceLists.h"
-#include "common/ScreenshotBitmap.h"
+#include "common/endpoint/InterfaceLists.h"
+#include "common/protocol/ScreenshotBitmap.h"
 
 #include <wx/filedlg.h>
 #include <wx/image.h>
@@ -42,7 +42,7 @@ TEST_F(CommandsTest, IdentifyNamesEachSelectedDeviceBySerialAndPlatform)
     AddDevice(DEVICE, 1234, 0x0102);
     AddDevice(0x0A4D0020, 9, 0x0300, false);
     AddDevice(OTHER, 0xFFFF, 0x0A0B);
-    endpoint.Identify(5000);
+    endpoint.Commands().Identify(5000);
     ASSERT_EQ(endpoint.sent.size(), 2u);
     EXPECT_EQ(endpoint.sent[0].bytes, (Bytes{0x12, 0x34, 0x56, 0x78, 0x00, 0x40, 0, 0, 0x04, 0xD2, 0x01, 0x02, 0x13, 0x88}));
     EXPECT_EQ(endpoint.sent[1].bytes, (Bytes{0x12, 0x34, 0x56, 0x78, 0x00, 0x40, 0, 0, 0xFF, 0xFF, 0x0A, 0x0B, 0x13, 0x88}));
@@ -52,7 +52,7 @@ TEST_F(CommandsTest, IdentifyNamesEachSelectedDeviceBySerialAndPlatform)
 
     endpoint.sent.clear();
     endpoint.SetState(ST_WRITING);
-    endpoint.Identify(5000);
+    endpoint.Commands().Identify(5000);
     EXPECT_TRUE(endpoint.sent.empty());
 }
 
@@ -60,7 +60,7 @@ TEST_F(CommandsTest, IpConfigurationGoesTwiceToEveryBroadcastAddress)
 {
     TwoInterfaces();
     AddDevice(DEVICE, 1234, 0x0102);
-    EXPECT_TRUE(endpoint.SetIPConfig(0xC0A80114, 0xFFFFFF00, 0xC0A801FE));
+    EXPECT_TRUE(endpoint.Commands().SetIPConfig(0xC0A80114, 0xFFFFFF00, 0xC0A801FE));
     std::vector<wxString> hosts;
     for (const SentDatagram& sent : endpoint.sent)
         hosts.push_back(sent.host);
@@ -91,7 +91,7 @@ TEST_F(CommandsTest, SeveralDevicesGetConsecutiveAddresses)
     const uint16_t serials[] = {1, 2, 4};
     for (const Case& c : cases) {
         endpoint.sent.clear();
-        EXPECT_TRUE(endpoint.SetIPConfig(c.address, c.mask, c.gateway));
+        EXPECT_TRUE(endpoint.Commands().SetIPConfig(c.address, c.mask, c.gateway));
         ASSERT_EQ(endpoint.sent.size(), 6u);  // no interface: 255.255.255.255 twice per device
         for (size_t i = 0; i < 3; ++i) {
             const Bytes& bytes = endpoint.sent[2 * i].bytes;
@@ -104,7 +104,7 @@ TEST_F(CommandsTest, SeveralDevicesGetConsecutiveAddresses)
     }
     endpoint.sent.clear();
     endpoint.SetState(ST_SCANNING);
-    EXPECT_FALSE(endpoint.SetIPConfig(0x0A000032, 0xFF000000, 0));
+    EXPECT_FALSE(endpoint.Commands().SetIPConfig(0x0A000032, 0xFF000000, 0));
     EXPECT_TRUE(endpoint.sent.empty());
 }
 
@@ -112,9 +112,9 @@ TEST_F(CommandsTest, MacAndSerialGoToTheDeviceAndWaitForItsAnswer)
 {
     bxUpdateDevice* device = AddDevice(DEVICE, 1234, 0x0102);
     const uint8_t mac[6] = {0x00, 0x50, 0xC2, 0xAA, 0xBB, 0xCC};
-    EXPECT_TRUE(endpoint.SetMacAndSerial(device, mac, 0x0105));
+    EXPECT_TRUE(endpoint.Commands().SetMacAndSerial(device, mac, 0x0105));
     EXPECT_EQ(endpoint.GetState(), ST_SETTING_MAC);
-    EXPECT_EQ(endpoint.GetStatusText(), "");
+    EXPECT_EQ(bxStatusText(endpoint), "");
     ASSERT_EQ(endpoint.sent.size(), 1u);
     EXPECT_EQ(endpoint.sent[0].host, "10.77.0.10");
     Bytes expected = Header(OP_SET_MAC_SERIAL, 136);
@@ -137,15 +137,16 @@ TEST_F(CommandsTest, SuccessCountsTheSerialOnEmptiesTheListAndScans)
     bxUpdateDevice* device = AddDevice(DEVICE, 1234, 0x0102);
     AddDevice(OTHER, 1235, 0x0102);
     const uint8_t mac[6] = {};
-    g_NextSerialNumber = 41;
-    ASSERT_TRUE(endpoint.SetMacAndSerial(device, mac, 41));
+    ASSERT_EQ(endpoint.Commands().NextSerialFor(0x0102), 1u);
+    endpoint.Commands().SetNextSerial(41);
+    ASSERT_TRUE(endpoint.Commands().SetMacAndSerial(device, mac, 41));
     endpoint.Ticks(60);  // the answer comes late: it still counts
     ui.messages.clear();
 
     // From any address: the device may answer from the one it took with
     // its new MAC address.
     Reply(OP_SET_MAC_SERIAL_OK, 0x0A4D0077);
-    EXPECT_EQ(g_NextSerialNumber, 42u);
+    EXPECT_EQ(endpoint.Commands().NextSerialFor(0x0102), 42u);
     EXPECT_TRUE(pool.IsEmpty());
     EXPECT_EQ(endpoint.GetState(), ST_SCANNING);
     EXPECT_EQ(ui.Texts(), std::vector<wxString>{"MAC And Serial Succesfully set!"});
@@ -153,42 +154,45 @@ TEST_F(CommandsTest, SuccessCountsTheSerialOnEmptiesTheListAndScans)
 
     Reply(OP_SET_MAC_SERIAL_OK, DEVICE);  // answered already
     Reply(OP_SET_MAC_SERIAL_FAILED, DEVICE);
-    EXPECT_EQ(g_NextSerialNumber, 42u);
+    EXPECT_EQ(endpoint.Commands().NextSerialFor(0x0102), 42u);
     EXPECT_EQ(ui.messages.size(), 1u);
-    g_NextSerialNumber = 1;
+    // Another platform starts at 1.
+    EXPECT_EQ(endpoint.Commands().NextSerialFor(0x0103), 1u);
 }
 
 TEST_F(CommandsTest, AnswerCountsForThirtySecondsAfterTheCommand)
 {
     bxUpdateDevice* device = AddDevice(DEVICE, 1234, 0x0102);
     const uint8_t mac[6] = {};
+    endpoint.Commands().NextSerialFor(0x0102);
     for (int ticks : {299, 300}) {
         SCOPED_TRACE(ticks);
         ui.messages.clear();
-        ASSERT_TRUE(endpoint.SetMacAndSerial(device, mac, 7));
+        ASSERT_TRUE(endpoint.Commands().SetMacAndSerial(device, mac, 7));
         endpoint.Ticks(ticks);
         Reply(OP_SET_MAC_SERIAL_FAILED, DEVICE);
         EXPECT_EQ(ui.Texts(), (std::vector<wxString>{"unable to set macaddress", "Failed Setting MAC And Serial"}));
     }
     ui.messages.clear();
-    ASSERT_TRUE(endpoint.SetMacAndSerial(device, mac, 7));
+    ASSERT_TRUE(endpoint.Commands().SetMacAndSerial(device, mac, 7));
     endpoint.Ticks(301);
     Reply(OP_SET_MAC_SERIAL_OK, DEVICE);
     EXPECT_EQ(ui.Texts(), std::vector<wxString>{"unable to set macaddress"});
     EXPECT_EQ(pool.GetCount(), 1u);
-    EXPECT_EQ(g_NextSerialNumber, 1u);
+    EXPECT_EQ(endpoint.Commands().NextSerialFor(0x0102), 1u);
 }
 
 TEST_F(CommandsTest, FailureAnswerIsReported)
 {
     bxUpdateDevice* device = AddDevice(DEVICE, 1234, 0x0102);
     const uint8_t mac[6] = {};
-    ASSERT_TRUE(endpoint.SetMacAndSerial(device, mac, 7));
+    endpoint.Commands().NextSerialFor(0x0102);
+    ASSERT_TRUE(endpoint.Commands().SetMacAndSerial(device, mac, 7));
     Reply(OP_SET_MAC_SERIAL_FAILED, DEVICE);
     EXPECT_EQ(endpoint.GetState(), ST_IDLE);
     EXPECT_EQ(ui.Texts(), std::vector<wxString>{"Failed Setting MAC And Serial"});
     EXPECT_EQ(pool.GetCount(), 1u);
-    EXPECT_EQ(g_NextSerialNumber, 1u);
+    EXPECT_EQ(endpoint.Commands().NextSerialFor(0x0102), 1u);
 }
 
 TEST_F(CommandsTest, AnswersNobodyAskedForAreIgnored)
@@ -205,23 +209,23 @@ TEST_F(CommandsTest, MacAndSerialWaitsWhileAnUpdateRuns)
 {
     bxUpdateDevice* device = AddDevice(DEVICE, 1234, 0x0102);
     const uint8_t mac[6] = {};
-    for (bxTransferState busy : {ST_NEXT_DEVICE, ST_ERASING, ST_WRITING, ST_WAITING_FOR_SETTINGS}) {
+    endpoint.Commands().NextSerialFor(0x0102);
+    for (bxEndpointState busy : {ST_NEXT_DEVICE, ST_ERASING, ST_WRITING, ST_WAITING_FOR_SETTINGS}) {
         endpoint.SetState(busy);
-        EXPECT_FALSE(endpoint.SetMacAndSerial(device, mac, 7));
+        EXPECT_FALSE(endpoint.Commands().SetMacAndSerial(device, mac, 7));
         EXPECT_EQ(endpoint.GetState(), busy);
     }
     EXPECT_TRUE(endpoint.sent.empty());
     // A late answer does not end a run that started meanwhile, nor take its
     // list; the serial is counted and the user told.
     endpoint.SetState(ST_IDLE);
-    ASSERT_TRUE(endpoint.SetMacAndSerial(device, mac, 7));
+    ASSERT_TRUE(endpoint.Commands().SetMacAndSerial(device, mac, 7));
     endpoint.SetState(ST_WRITING);
     Reply(OP_SET_MAC_SERIAL_OK, DEVICE);
     EXPECT_EQ(endpoint.GetState(), ST_WRITING);
     EXPECT_EQ(pool.GetCount(), 1u);
-    EXPECT_EQ(g_NextSerialNumber, 2u);
+    EXPECT_EQ(endpoint.Commands().NextSerialFor(0x0102), 2u);
     EXPECT_EQ(ui.Texts(), std::vector<wxString>{"MAC And Serial Succesfully set!"});
-    g_NextSerialNumber = 1;
 }
 
 // A display picture that shows when it is flipped or shifted.
@@ -267,7 +271,7 @@ TEST_F(CommandsTest, ScreenshotIsSavedAsAnUprightBitmap)
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         ui.asked.clear();
         endpoint.sent.clear();
-        endpoint.RequestScreenshot(DEVICE);
+        endpoint.Commands().RequestScreenshot(DEVICE);
         ASSERT_EQ(endpoint.sent.size(), 1u);
         EXPECT_EQ(endpoint.sent[0].bytes, Header(OP_SCREENSHOT_REQUEST));
         EXPECT_EQ(endpoint.sent[0].host, "10.77.0.10");
@@ -317,7 +321,7 @@ TEST_F(CommandsTest, ScreenshotOfAnImpossibleSizeIsRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         ui.messages.clear();
-        endpoint.RequestScreenshot(DEVICE);
+        endpoint.Commands().RequestScreenshot(DEVICE);
         ui.files.push_back(PathOf("refused.bmp"));
         Bytes reply = ScreenshotReply(0, 0);
         PutBigEndian16(&reply[8], uint16_t(c.width));
@@ -338,12 +342,12 @@ TEST_F(CommandsTest, EachRequestOffersOnePictureFromAnyAddress)
 {
     Deliver(ScreenshotReply(128, 64), DEVICE);  // nobody asked
     EXPECT_TRUE(ui.asked.empty());
-    endpoint.RequestScreenshot(DEVICE);
+    endpoint.Commands().RequestScreenshot(DEVICE);
     Deliver(ScreenshotReply(128, 64), OTHER);  // cancelled: nothing written
     Deliver(ScreenshotReply(128, 64), DEVICE);  // a repeat
     EXPECT_EQ(ui.asked.size(), 1u);
-    endpoint.RequestScreenshot(DEVICE);
-    endpoint.RequestScreenshot(OTHER);
+    endpoint.Commands().RequestScreenshot(DEVICE);
+    endpoint.Commands().RequestScreenshot(OTHER);
     Deliver(ScreenshotReply(128, 64), OTHER);
     Deliver(ScreenshotReply(128, 64), DEVICE);
     Deliver(ScreenshotReply(128, 64), DEVICE);
@@ -353,7 +357,7 @@ TEST_F(CommandsTest, EachRequestOffersOnePictureFromAnyAddress)
 
 TEST_F(CommandsTest, MissingPictureIsReportedAfterThreeSecondsAndALateOneIsStillSaved)
 {
-    endpoint.RequestScreenshot(DEVICE);
+    endpoint.Commands().RequestScreenshot(DEVICE);
     endpoint.Ticks(29);
     EXPECT_TRUE(ui.messages.empty());
     endpoint.Ticks(1);
@@ -366,7 +370,7 @@ TEST_F(CommandsTest, MissingPictureIsReportedAfterThreeSecondsAndALateOneIsStill
     EXPECT_EQ(ReadFile(path).size(), 1088u);
 
     // Later than that, the answer belongs to no request.
-    endpoint.RequestScreenshot(DEVICE);
+    endpoint.Commands().RequestScreenshot(DEVICE);
     endpoint.Ticks(301);
     Deliver(ScreenshotReply(128, 64), DEVICE);
     EXPECT_EQ(ui.asked.size(), 1u);

@@ -1,9 +1,10 @@
 // The device record and discovery: the record's properties, its list cells
 // and reachability, scanning, and what an info reply makes of a device.
 #include "EndpointFixture.h"
+#include "app/StatusText.h"
 
-#include "common/InfoReply.h"
-#include "common/InterfaceLists.h"
+#include "common/endpoint/InterfaceLists.h"
+#include "common/protocol/InfoReply.h"
 
 #include <wx/listbase.h>
 
@@ -159,7 +160,7 @@ TEST_F(DiscoveryTest, InfoReplyCreatesADeviceWithEveryField)
 TEST_F(DiscoveryTest, SecondReplyRefreshesTheSameDevice)
 {
     Deliver(DeviceReply().Build(), 0x0A4D000A);
-    bxUpdateDevice* device = endpoint.FindDevice(0x0A4D000A);
+    bxUpdateDevice* device = endpoint.Discovery().FindDevice(0x0A4D000A);
     ASSERT_NE(device, nullptr);
     Listener deviceListener, poolListener;
     device->AddEventHandler(&deviceListener);
@@ -193,13 +194,13 @@ TEST_F(DiscoveryTest, TwoDevicesOnOneAddressKeepOneRowAndAreReportedOnce)
     second.name = "Intruder";
     second.mac[5] = 0x99;
     second.serial = 77;
-    endpoint.StartScan();
+    endpoint.Discovery().StartScan();
     for (int round = 0; round < 3; ++round) {
         Deliver(first.Build(), 0x0A4D000A);
         Deliver(second.Build(), 0x0A4D000A);
     }
     ASSERT_EQ(pool.GetCount(), 1u);
-    bxUpdateDevice* device = endpoint.FindDevice(0x0A4D000A);
+    bxUpdateDevice* device = endpoint.Discovery().FindDevice(0x0A4D000A);
     EXPECT_EQ(device->GetName(), "Dimmer");  // the row stays the first device's
     EXPECT_EQ(device->GetSerial(), 1234);
     EXPECT_EQ(device->GetMacText(), "00:50:C2:12:AB:0F");
@@ -225,13 +226,13 @@ TEST_F(DiscoveryTest, MacAddressChangedSinceTheLastScanIsTakenOver)
     DeviceReply before, after;
     after.mac[5] = 0x42;
     after.serial = 5;
-    endpoint.StartScan();
+    endpoint.Discovery().StartScan();
     Deliver(before.Build(), 0x0A4D000A);
     endpoint.Ticks(20);
-    endpoint.StartScan();
+    endpoint.Discovery().StartScan();
     Deliver(after.Build(), 0x0A4D000A);
     Deliver(after.Build(), 0x0A4D000A);
-    bxUpdateDevice* device = endpoint.FindDevice(0x0A4D000A);
+    bxUpdateDevice* device = endpoint.Discovery().FindDevice(0x0A4D000A);
     EXPECT_EQ(device->GetMacText(), "00:50:C2:12:AB:42");
     EXPECT_EQ(device->GetSerial(), 5);
     EXPECT_FALSE(device->HasAddressConflict());
@@ -264,7 +265,7 @@ TEST_F(DiscoveryTest, TextsDecodeEveryByte)
         reply.name = c.name;
         reply.firmware = c.firmware;
         Deliver(reply.Build(), ++address);
-        bxUpdateDevice* device = endpoint.FindDevice(address);
+        bxUpdateDevice* device = endpoint.Discovery().FindDevice(address);
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(device->GetName(), c.expectedName);
         EXPECT_EQ(device->GetFirmware(), c.expectedFirmware);
@@ -287,7 +288,7 @@ TEST_F(DiscoveryTest, GatewayOnlyFromRepliesLongerThan182Bytes)
     Bytes cut = DeviceReply().Build();
     cut.resize(34);
     Deliver(cut, 0x0A000020);
-    bxUpdateDevice* device = endpoint.FindDevice(0x0A000020);
+    bxUpdateDevice* device = endpoint.Discovery().FindDevice(0x0A000020);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetSerial(), 1234);
     EXPECT_EQ(device->GetPlatform(), 0);
@@ -299,9 +300,9 @@ TEST_F(DiscoveryTest, ScanSendsTenRoundsToEveryBroadcastAddress)
     endpoint.SetInterfaces(Interfaces({0x0A4D0001, 0x0A4E0001}, {0xFFFFFF00, 0xFFFF0000}));
     std::fflush(stdout);
     testing::internal::CaptureStdout();
-    endpoint.StartScan();
+    endpoint.Discovery().StartScan();
     EXPECT_EQ(endpoint.GetState(), ST_SCANNING);
-    EXPECT_EQ(endpoint.GetStatusText(), "Scanning for devices");
+    EXPECT_EQ(bxStatusText(endpoint), "Scanning for devices");
     endpoint.Ticks(10);
     EXPECT_EQ(endpoint.GetState(), ST_SCANNING);
     endpoint.Ticks(1);
@@ -326,10 +327,10 @@ TEST_F(DiscoveryTest, RepliesAreTakenWhileIdleButNotDuringAnUpdate)
 {
     Deliver(DeviceReply().Build(), 0x0A000001);
     EXPECT_EQ(pool.GetCount(), 1u);
-    for (bxTransferState busy : {ST_NEXT_DEVICE, ST_CONNECTING, ST_WRITING, ST_SETTING_MAC}) {
+    for (bxEndpointState busy : {ST_NEXT_DEVICE, ST_CONNECTING, ST_WRITING, ST_SETTING_MAC}) {
         endpoint.SetState(busy);
         Deliver(DeviceReply().Build(), 0x0A000002);
-        endpoint.StartScan();
+        endpoint.Discovery().StartScan();
         EXPECT_EQ(endpoint.GetState(), busy);
     }
     EXPECT_EQ(pool.GetCount(), 1u);
@@ -342,18 +343,18 @@ TEST_F(DiscoveryTest, ADeviceThePoolRefusesIsDeleted)
     Deliver(DeviceReply().Build(), 0x0A000001);
     Deliver(DeviceReply().Build(), 0x0A000002);  // refused: deleted at once (the sanitizer sees a leak otherwise)
     EXPECT_EQ(small.GetCount(), 1u);
-    EXPECT_EQ(endpoint.FindDevice(0x0A000002), nullptr);
+    EXPECT_EQ(endpoint.Discovery().FindDevice(0x0A000002), nullptr);
     small.Clear(false, true, false);
     endpoint.SetPool(&pool);
 }
 
 TEST_F(DiscoveryTest, StatusWhileIdleFollowsPoolAndSelection)
 {
-    EXPECT_EQ(endpoint.GetStatusText(), "Click on Scan to find devices");
+    EXPECT_EQ(bxStatusText(endpoint), "Click on Scan to find devices");
     bxUpdateDevice* device = AddDevice(0x0A000001, false);
-    EXPECT_EQ(endpoint.GetStatusText(), "Select one or more devices to update");
+    EXPECT_EQ(bxStatusText(endpoint), "Select one or more devices to update");
     device->SetSelected(true, false);
-    EXPECT_EQ(endpoint.GetStatusText(), "Click on update");
+    EXPECT_EQ(bxStatusText(endpoint), "Click on update");
 }
 
 // A device of a class derived from the device record.
@@ -369,11 +370,11 @@ TEST_F(DiscoveryTest, FindDeviceTakesThePoolsFirstDeviceOfTheAddressWhateverItsC
     for (bxObjectWithProperties* object : {other, static_cast<bxObjectWithProperties*>(derived),
                                            static_cast<bxObjectWithProperties*>(plain)})
         pool.Add(object, false);
-    EXPECT_EQ(endpoint.FindDevice(0x0A000007), derived);
+    EXPECT_EQ(endpoint.Discovery().FindDevice(0x0A000007), derived);
     pool.Remove(derived, false, false, true);
-    EXPECT_EQ(endpoint.FindDevice(0x0A000007), plain);
-    EXPECT_EQ(endpoint.FindDevice(0x0A000008), nullptr);
-    EXPECT_EQ(endpoint.FindDevice(0), nullptr);
+    EXPECT_EQ(endpoint.Discovery().FindDevice(0x0A000007), plain);
+    EXPECT_EQ(endpoint.Discovery().FindDevice(0x0A000008), nullptr);
+    EXPECT_EQ(endpoint.Discovery().FindDevice(0), nullptr);
 }
 
 TEST_F(DiscoveryTest, EndpointLeavesTheDevicesItListensTo)
@@ -382,7 +383,7 @@ TEST_F(DiscoveryTest, EndpointLeavesTheDevicesItListensTo)
     endpoint2->SetPool(&pool);
     const Bytes reply = DeviceReply().Build();
     endpoint2->OnDatagram(reply.data(), reply.size(), 0x0A000009);
-    bxUpdateDevice* device = endpoint2->FindDevice(0x0A000009);
+    bxUpdateDevice* device = endpoint2->Discovery().FindDevice(0x0A000009);
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(device->HasEventHandler(endpoint2));
     delete endpoint2;

@@ -31,7 +31,7 @@ protected:
     void HandleMacSerialFailed(const bxReceivedDatagram& d) override { Record("MacSerialFailed", d); }
     void HandleEraseAck(const bxReceivedDatagram& d) override { Record("EraseAck", d); }
     void HandleWriteAck(const bxReceivedDatagram& d) override { Record("WriteAck", d); }
-    void SaveScreenshot(const bxReceivedDatagram& d) override { Record("Screenshot", d); }
+    void HandleScreenshot(const bxReceivedDatagram& d) override { Record("Screenshot", d); }
 };
 
 }  // namespace nfutest

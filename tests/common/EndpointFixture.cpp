@@ -1,6 +1,5 @@
 #include "EndpointFixture.h"
 
-#include "common/Globals.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -79,7 +78,7 @@ Bytes DeviceReply::Build() const
 EndpointTest::EndpointTest()
 {
     endpoint.SetPool(&pool);
-    g_UpdateSocket = &endpoint;
+    endpoint.SetListener(&screenshots);
     // A fresh folder in the system's temporary folder (portable: no mkdtemp on Windows).
     const wxString folder = wxFileName::CreateTempFileName("nfu-protocol-test-");
     if (!folder.empty() && wxRemoveFile(folder) && wxMkdir(folder))
@@ -88,7 +87,6 @@ EndpointTest::EndpointTest()
 
 EndpointTest::~EndpointTest()
 {
-    g_UpdateSocket = nullptr;
     pool.Clear(false, true, false);
     if (!m_Folder.empty())
         wxFileName::Rmdir(m_Folder, wxPATH_RMDIR_RECURSIVE);
@@ -96,11 +94,11 @@ EndpointTest::~EndpointTest()
 
 bxUpdateDevice* EndpointTest::AddDevice(uint32_t address, bool selected, DeviceReply reply)
 {
-    const bxTransferState state = endpoint.GetState();
+    const bxEndpointState state = endpoint.GetState();
     endpoint.SetState(ST_IDLE);
     Deliver(reply.Build(), address);
     endpoint.SetState(state);
-    bxUpdateDevice* device = endpoint.FindDevice(address);
+    bxUpdateDevice* device = endpoint.Discovery().FindDevice(address);
     if (device)
         device->SetSelected(selected, false);
     return device;
@@ -124,7 +122,7 @@ Bytes EndpointTest::ReadFile(const wxString& path) const
 void EndpointTest::StartUpdate(const Bytes& image)
 {
     ui.files.push_back(WriteFile("image.dfu", image));
-    ASSERT_TRUE(endpoint.OpenFirmwareAndStart());
+    ASSERT_TRUE(OpenFirmwareAndStart());
     ASSERT_EQ(endpoint.GetState(), ST_NEXT_DEVICE);
 }
 

@@ -5,12 +5,14 @@
 #pragma once
 
 #include "RecordingEndpoint.h"
+#include "support/ScreenshotOffer.h"
 #include "support/TestImage.h"
 
 #include "Object/Pool.h"
-#include "common/UpdateDevice.h"
-#include "common/UpdateProtocol.h"
-#include "common/UserInterface.h"
+#include "app/FirmwareChoice.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/endpoint/UserInterface.h"
+#include "common/protocol/UpdateProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -105,9 +107,21 @@ protected:
 
     // Loads the image through the file dialog and starts the update run.
     void StartUpdate(const Bytes& image);
+    // The window's Update command from its file dialog on, the file coming
+    // from the recording user interface.
+    bool OpenFirmwareAndStart() { return firmware.ChooseAndStart(); }
+    // The image the update run holds.
+    Bytes RunImage() const
+    {
+        const bxFirmwareImage& image = endpoint.Updates().GetImage();
+        return Bytes(image.Data(), image.Data() + image.Size());
+    }
 
     RecordingUserInterface ui;
     RecordingEndpoint endpoint;
+    bxFirmwareChoice firmware{endpoint, nullptr};
+    // The display pictures are offered to be saved, as in the window.
+    ScreenshotOffer screenshots{endpoint};
     bxPool pool{100000};
 
 private:

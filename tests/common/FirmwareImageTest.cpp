@@ -3,9 +3,10 @@
 #include "EndpointFixture.h"
 #include "OwnNetworkNamespace.h"
 #include "PortHolder.h"
+#include "app/StatusText.h"
 
-#include "common/FirmwareImage.h"
-#include "common/Scrambler.h"
+#include "common/firmware/FirmwareImage.h"
+#include "common/firmware/Scrambler.h"
 
 #include <wx/filedlg.h>
 #include <wx/log.h>
@@ -63,7 +64,7 @@ TEST(ScramblerTest, KeystreamIsFixedAndItsOwnInverse)
 TEST(ScramblerTest, NoScrambledImageLooksPlain)
 {
     // Otherwise the program would send such an image still scrambled.
-    for (size_t length = 2; length <= bxUpdateSocket::IMAGE_BUFFER_SIZE + 1; ++length) {
+    for (size_t length = 2; length <= bxFirmwareImage::MAX_SIZE + 1; ++length) {
         uint8_t start[2] = {0x55, 0xAA};
         uint32_t state = uint32_t(length) + bxScrambler::SEED;
         state = bxScrambler::Step(state, 0);
@@ -107,7 +108,7 @@ class FirmwareLoadingTest : public EndpointTest {};
 
 TEST_F(FirmwareLoadingTest, DialogOffersTheLastChosenFile)
 {
-    EXPECT_FALSE(endpoint.OpenFirmwareAndStart());  // cancelled
+    EXPECT_FALSE(OpenFirmwareAndStart());  // cancelled
     ASSERT_EQ(ui.asked.size(), 1u);
     EXPECT_EQ(ui.asked[0].message, "Select new Firmware");
     EXPECT_EQ(ui.asked[0].defaultDir, "");
@@ -120,9 +121,9 @@ TEST_F(FirmwareLoadingTest, DialogOffersTheLastChosenFile)
 
     const wxString path = WriteFile("first.dfu", MakeImage(600));
     ui.files.push_back(path);
-    EXPECT_TRUE(endpoint.OpenFirmwareAndStart());
+    EXPECT_TRUE(OpenFirmwareAndStart());
     endpoint.SetState(ST_IDLE);
-    EXPECT_FALSE(endpoint.OpenFirmwareAndStart());
+    EXPECT_FALSE(OpenFirmwareAndStart());
     ASSERT_EQ(ui.asked.size(), 3u);
     EXPECT_EQ(ui.asked[2].defaultFile, path);
 }
@@ -133,11 +134,11 @@ TEST_F(FirmwareLoadingTest, PlainAndScrambledImagesStartTheUpdate)
     for (const Bytes& file : {image, Scrambled(image)}) {
         endpoint.SetState(ST_IDLE);
         ui.files.push_back(WriteFile("image.dfu", file));
-        ASSERT_TRUE(endpoint.OpenFirmwareAndStart());
+        ASSERT_TRUE(OpenFirmwareAndStart());
         EXPECT_EQ(endpoint.GetState(), ST_NEXT_DEVICE);
-        EXPECT_EQ(endpoint.GetStatusText(), "Ready");
-        ASSERT_EQ(endpoint.GetImageSize(), image.size());
-        EXPECT_EQ(Bytes(endpoint.GetImage(), endpoint.GetImage() + image.size()), image);
+        EXPECT_EQ(bxStatusText(endpoint), "Ready");
+        ASSERT_EQ(endpoint.Updates().GetImage().Size(), image.size());
+        EXPECT_EQ(RunImage(), image);
     }
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -145,7 +146,7 @@ TEST_F(FirmwareLoadingTest, PlainAndScrambledImagesStartTheUpdate)
 TEST_F(FirmwareLoadingTest, UnusableFilesLeaveTheEndpointIdle)
 {
     Bytes noise(5000, 0x33);
-    Bytes tooLarge = MakeImage(bxUpdateSocket::IMAGE_BUFFER_SIZE + 1);
+    Bytes tooLarge = MakeImage(bxFirmwareImage::MAX_SIZE + 1);
     struct Case {
         const char* what;
         wxString path;
@@ -166,9 +167,9 @@ TEST_F(FirmwareLoadingTest, UnusableFilesLeaveTheEndpointIdle)
         ui.messages.clear();
         ErrorLogCapture log;
         ui.files.push_back(c.path);
-        EXPECT_FALSE(endpoint.OpenFirmwareAndStart());
+        EXPECT_FALSE(OpenFirmwareAndStart());
         EXPECT_EQ(endpoint.GetState(), ST_IDLE);
-        EXPECT_EQ(endpoint.GetImageSize(), 0u);
+        EXPECT_EQ(endpoint.Updates().GetImage().Size(), 0u);
         if (c.message) {
             ASSERT_EQ(ui.messages.size(), 1u);
             EXPECT_EQ(ui.messages[0].text, c.message);
@@ -185,19 +186,19 @@ TEST_F(FirmwareLoadingTest, UnusableFilesLeaveTheEndpointIdle)
 
 TEST_F(FirmwareLoadingTest, ImageFillingTheBufferExactlyIsAccepted)
 {
-    const Bytes image = MakeImage(bxUpdateSocket::IMAGE_BUFFER_SIZE);
+    const Bytes image = MakeImage(bxFirmwareImage::MAX_SIZE);
     ui.files.push_back(WriteFile("full.dfu", image));
-    ASSERT_TRUE(endpoint.OpenFirmwareAndStart());
-    EXPECT_EQ(endpoint.GetImageSize(), bxUpdateSocket::IMAGE_BUFFER_SIZE);
-    EXPECT_EQ(Bytes(endpoint.GetImage(), endpoint.GetImage() + image.size()), image);
+    ASSERT_TRUE(OpenFirmwareAndStart());
+    EXPECT_EQ(endpoint.Updates().GetImage().Size(), bxFirmwareImage::MAX_SIZE);
+    EXPECT_EQ(RunImage(), image);
 }
 
 TEST_F(FirmwareLoadingTest, OnlyWhenIdle)
 {
     ui.files.push_back(WriteFile("image.dfu", MakeImage(600)));
-    for (bxTransferState busy : {ST_SCANNING, ST_WRITING, ST_SETTING_MAC}) {
+    for (bxEndpointState busy : {ST_SCANNING, ST_WRITING, ST_SETTING_MAC}) {
         endpoint.SetState(busy);
-        EXPECT_FALSE(endpoint.OpenFirmwareAndStart());
+        EXPECT_FALSE(OpenFirmwareAndStart());
         EXPECT_EQ(endpoint.GetState(), busy);
     }
     EXPECT_TRUE(ui.asked.empty());
@@ -210,9 +211,9 @@ TEST(FirmwareLoadingWithoutSocketTest, IsRefusedBeforeAskingForAFile)
     ASSERT_TRUE(holder.Bound());
     RecordingUserInterface ui;
     RecordingEndpoint endpoint;
-    ASSERT_FALSE(endpoint.HasImageBuffer());
+    ASSERT_FALSE(endpoint.HasSocket());
     ui.messages.clear();
-    EXPECT_FALSE(endpoint.OpenFirmwareAndStart());
+    EXPECT_FALSE(bxFirmwareChoice(endpoint, nullptr).ChooseAndStart());
     EXPECT_TRUE(ui.asked.empty());
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "No firmware can be loaded: the Firmware Update Socket is not working.");

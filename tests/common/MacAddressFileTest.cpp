@@ -1,6 +1,6 @@
 // Reading macaddress.txt: which entry a platform and serial find, which
 // lines count, and what the MAC bytes become.
-#include "common/MacAddressFile.h"
+#include "common/support/MacAddressFile.h"
 
 #include <gtest/gtest.h>
 

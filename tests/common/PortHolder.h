@@ -2,7 +2,7 @@
 // another program might, in the namespace the calling thread is in.
 #pragma once
 
-#include "common/UpdateProtocol.h"
+#include "common/protocol/UpdateProtocol.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

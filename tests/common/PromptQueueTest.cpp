@@ -3,7 +3,7 @@
 // and a box opened right inside those callbacks is a programming error.
 #include "EndpointFixture.h"
 
-#include "common/PromptQueue.h"
+#include "common/endpoint/PromptQueue.h"
 #include "support/AssertCapture.h"
 #include "support/ToolkitSession.h"
 
@@ -106,12 +106,12 @@ TEST(PromptQueueTest, ABoxOpenedInsideTheSocketHandlerOrATickIsAnAssertion)
         EXPECT_TRUE(assertions.Raised("!bxModalFreeScope::IsActive()"));
     }
     // The commands the user gives are outside; ticks are inside.
-    endpoint.StartScan();
-    endpoint.Identify(5000);
+    endpoint.Discovery().StartScan();
+    endpoint.Commands().Identify(5000);
     endpoint.Ticks(1);
     EXPECT_EQ(endpoint.sentInsideCallback, std::vector<bool>(endpoint.sentInsideCallback.size(), true));
     EXPECT_FALSE(endpoint.sentInsideCallback.empty());
-    endpoint.RequestScreenshot(0x0A4D000A);
+    endpoint.Commands().RequestScreenshot(0x0A4D000A);
     EXPECT_FALSE(endpoint.sentInsideCallback.back());
     EXPECT_FALSE(bxModalFreeScope::IsActive());
 }
@@ -132,7 +132,7 @@ TEST(PromptQueueTest, TheEndpointTicksOnWhileItsBoxIsOpen)
     });
     pump.Start(100);
     ui.now = [&endpoint] { return endpoint.ticks; };
-    endpoint.RequestScreenshot(0x0A4D000A);  // unanswered: reported after 3 s
+    endpoint.Commands().RequestScreenshot(0x0A4D000A);  // unanswered: reported after 3 s
     ASSERT_TRUE(RunEventLoopUntil([&] { return ui.log.size() == 2; }, 10000));
     EXPECT_EQ(ui.Texts(), std::vector<wxString>{"The device did not send a screenshot."});
     EXPECT_GE(ui.closed[0] - ui.opened[0], 10);  // about 15 ticks ran while it was open

@@ -2,8 +2,9 @@
 // sockets: discovery, flashing, the commands and the failures, as the
 // devices see them on the wire.
 #include "EndpointFixture.h"
+#include "app/FirmwareChoice.h"
+#include "app/StatusText.h"
 
-#include "common/Globals.h"
 #include "devsim/Crc32.h"
 #include "devsim/Simulator.h"
 #include "lab/Lab.h"
@@ -30,9 +31,11 @@ protected:
     void TearDown() override
     {
         m_Pump.Stop();
+        if (m_LabEndpoint)
+            m_LabEndpoint->ForgetDevices();
         pool.Clear(false, true, false);
-        g_UpdateSocket = &endpoint;
         m_LabEndpoint.reset();
+        m_LabScreenshots.reset();
         if (m_Simulator)
             m_Simulator->Stop();
     }
@@ -73,7 +76,8 @@ protected:
         ASSERT_TRUE(m_LabEndpoint->HasSocket());
         m_LabEndpoint->sendForReal = true;
         m_LabEndpoint->SetPool(&pool);
-        g_UpdateSocket = m_LabEndpoint.get();
+        m_LabScreenshots = std::make_unique<ScreenshotOffer>(*m_LabEndpoint);
+        m_LabEndpoint->SetListener(m_LabScreenshots.get());
         m_Pump.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_LabEndpoint->Ticks(1); });
     }
 
@@ -91,7 +95,7 @@ protected:
 
     void Scan()
     {
-        Endpoint().StartScan();
+        Endpoint().Discovery().StartScan();
         ASSERT_TRUE(RunUntilIdle(100, 5000));
         RunEventLoopFor(100);  // late replies
     }
@@ -99,7 +103,7 @@ protected:
     bool Flash(const Bytes& image, int tickMs, int timeoutMs)
     {
         ui.files.push_back(WriteFile("lab.dfu", image));
-        return Endpoint().OpenFirmwareAndStart() && RunUntilIdle(tickMs, timeoutMs);
+        return bxFirmwareChoice(Endpoint(), nullptr).ChooseAndStart() && RunUntilIdle(tickMs, timeoutMs);
     }
 
     // The checksum the simulator reports for a device holding `image`: the
@@ -110,13 +114,14 @@ protected:
         return devsim::Crc32(image.data(), image.size());
     }
 
-    bxUpdateDevice* Device(int n) { return Endpoint().FindDevice(ParseAddress(m_Lab->DeviceAddress(n))); }
+    bxUpdateDevice* Device(int n) { return Endpoint().Discovery().FindDevice(ParseAddress(m_Lab->DeviceAddress(n))); }
 
     std::unique_ptr<nfulab::Lab> m_Lab;
 
 private:
     std::unique_ptr<devsim::Simulator> m_Simulator;
     std::unique_ptr<RecordingEndpoint> m_LabEndpoint;
+    std::unique_ptr<ScreenshotOffer> m_LabScreenshots;
     wxTimer m_Pump;
 };
 
@@ -200,7 +205,7 @@ TEST_F(ProtocolLabTest, SelectedDevicesAreFlashedInPoolOrder)
     ASSERT_FALSE(blocks.empty());
     EXPECT_EQ(blocks[0].data.size(), 526u);
     EXPECT_EQ(Bytes(blocks[0].data.begin() + 8, blocks[0].data.begin() + 14), (Bytes{2, 0, 0, 0, 1, 0}));
-    EXPECT_EQ(Endpoint().GetStatusText(), "Select one or more devices to update");
+    EXPECT_EQ(bxStatusText(Endpoint()), "Select one or more devices to update");
 }
 
 TEST_F(ProtocolLabTest, TransferCompletesThroughTwentyPercentLoss)
@@ -380,7 +385,7 @@ TEST_F(ProtocolLabTest, ThirtyTwoDevicesEightAtOnceThroughLossOnTheBlocks)
     ASSERT_EQ(pool.GetCount(), 32u);
     for (bxObjectWithProperties* device : pool.GetObjects())
         device->SetSelected(true, false);
-    Endpoint().SetParallelTransfers(8);
+    Endpoint().Updates().SetParallelTransfers(8);
     const Bytes image = MakeImage(16 * 1024);
     ASSERT_TRUE(Flash(image, 10, 240000));  // ten times the program's pace
     for (int i = 0; i < 32; ++i) {
@@ -410,7 +415,7 @@ TEST_F(ProtocolLabTest, DevicesSilentAtDifferentPhasesFailWhileTheOthersFinish)
     ASSERT_EQ(pool.GetCount(), 6u);
     for (bxObjectWithProperties* device : pool.GetObjects())
         device->SetSelected(true, false);
-    Endpoint().SetParallelTransfers(6);
+    Endpoint().Updates().SetParallelTransfers(6);
     const Bytes image = MakeImage(4000);
     ASSERT_TRUE(Flash(image, 10, 240000));  // ten times the program's pace: the erase waits are long
     for (int i = 0; i < 6; ++i) {
@@ -444,11 +449,11 @@ TEST_F(ProtocolLabTest, CommandsReachTheDevices)
     }, true));
     ASSERT_NO_FATAL_FAILURE(Scan());
     ASSERT_EQ(pool.GetCount(), 4u);
-    EXPECT_EQ(Endpoint().GetBroadcastAddresses().size(), 2u);
+    EXPECT_EQ(Endpoint().GetInterfaces().broadcasts.size(), 2u);
 
     // Identify: serial, platform and the duration.
     Device(1)->SetSelected(true, false);
-    Endpoint().Identify(5000);
+    Endpoint().Commands().Identify(5000);
     ASSERT_TRUE(Simulator().WaitUntil([&] { return !Simulator().Identifies(1).empty(); }, 3000));
     EXPECT_EQ(Simulator().Identifies(1)[0].durationMs, 5000);
     EXPECT_TRUE(Simulator().Identifies(0).empty());
@@ -458,7 +463,7 @@ TEST_F(ProtocolLabTest, CommandsReachTheDevices)
 
     // IP configuration of one device over two interfaces: six datagrams.
     Simulator().ClearLog();
-    EXPECT_TRUE(Endpoint().SetIPConfig(0x0A4D0050, 0xFFFFFF00, 0x0A4D00FE));
+    EXPECT_TRUE(Endpoint().Commands().SetIPConfig(0x0A4D0050, 0xFFFFFF00, 0x0A4D00FE));
     ASSERT_TRUE(Simulator().WaitUntil([&] { return Simulator().Received(devsim::OP_SET_IP_CONFIG).size() >= 6; }, 3000));
     RunEventLoopFor(200);
     EXPECT_EQ(Simulator().Received(devsim::OP_SET_IP_CONFIG).size(), 6u);
@@ -469,14 +474,14 @@ TEST_F(ProtocolLabTest, CommandsReachTheDevices)
     pool.DeselectAll(false);
     Device(0)->SetSelected(true, false);
     Device(2)->SetSelected(true, false);
-    EXPECT_TRUE(Endpoint().SetIPConfig(0x0A4D0060, 0xFFFFFF00, 0));
+    EXPECT_TRUE(Endpoint().Commands().SetIPConfig(0x0A4D0060, 0xFFFFFF00, 0));
     ASSERT_TRUE(Simulator().WaitUntil([&] { return Simulator().DeviceState(2).address == 0x0A4D0061; }, 3000));
     EXPECT_EQ(Simulator().DeviceState(0).address, 0x0A4D0060u);
     pool.Clear(true, true, true);
     ASSERT_NO_FATAL_FAILURE(Scan());
-    EXPECT_NE(Endpoint().FindDevice(0x0A4D0060), nullptr);
-    EXPECT_NE(Endpoint().FindDevice(0x0A4D0061), nullptr);
-    EXPECT_NE(Endpoint().FindDevice(0x0A4D0050), nullptr);
+    EXPECT_NE(Endpoint().Discovery().FindDevice(0x0A4D0060), nullptr);
+    EXPECT_NE(Endpoint().Discovery().FindDevice(0x0A4D0061), nullptr);
+    EXPECT_NE(Endpoint().Discovery().FindDevice(0x0A4D0050), nullptr);
 }
 
 TEST_F(ProtocolLabTest, ScreenshotIsSavedPixelForPixel)
@@ -486,7 +491,7 @@ TEST_F(ProtocolLabTest, ScreenshotIsSavedPixelForPixel)
     ASSERT_EQ(pool.GetCount(), 1u);
     const wxString path = PathOf("display.bmp");
     ui.files.push_back(path);
-    Endpoint().RequestScreenshot(Device(0)->GetAddress());
+    Endpoint().Commands().RequestScreenshot(Device(0)->GetAddress());
     ASSERT_TRUE(RunEventLoopUntil([&] { return !ui.asked.empty(); }, 3000));
     const Bytes file = ReadFile(path);
     EXPECT_EQ(file.size(), 1088u);
@@ -517,25 +522,26 @@ TEST_F(ProtocolLabTest, MacAndSerialAnswersAreActedOn)
     ASSERT_NO_FATAL_FAILURE(Scan());
     ASSERT_EQ(pool.GetCount(), 2u);
     const uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x0A, 0x0B, 0x0C};
-    g_NextSerialNumber = 500;
+    const uint16_t platform = Device(0)->GetPlatform();  // the record goes with the rescan
+    Endpoint().Commands().NextSerialFor(platform);
+    Endpoint().Commands().SetNextSerial(500);
 
-    ASSERT_TRUE(Endpoint().SetMacAndSerial(Device(1), mac, 500));
+    ASSERT_TRUE(Endpoint().Commands().SetMacAndSerial(Device(1), mac, 500));
     ASSERT_TRUE(RunEventLoopUntil([&] { return !ui.messages.empty(); }, 3000));
     EXPECT_EQ(ui.Texts(), std::vector<wxString>{"Failed Setting MAC And Serial"});
     EXPECT_EQ(pool.GetCount(), 2u);
 
     ui.messages.clear();
-    ASSERT_TRUE(Endpoint().SetMacAndSerial(Device(0), mac, 500));
+    ASSERT_TRUE(Endpoint().Commands().SetMacAndSerial(Device(0), mac, 500));
     ASSERT_TRUE(RunEventLoopUntil([&] { return !ui.messages.empty(); }, 3000));
     EXPECT_EQ(ui.Texts(), std::vector<wxString>{"MAC And Serial Succesfully set!"});
-    EXPECT_EQ(g_NextSerialNumber, 501u);
+    EXPECT_EQ(Endpoint().Commands().NextSerialFor(platform), 501u);
     EXPECT_EQ(Endpoint().GetState(), ST_SCANNING);
     ASSERT_TRUE(RunUntilIdle(100, 5000));
     RunEventLoopFor(100);
     ASSERT_EQ(pool.GetCount(), 2u);
     EXPECT_EQ(Device(0)->GetMacText(), "00:50:C2:0A:0B:0C");
     EXPECT_EQ(Device(0)->GetSerialText(), "500");
-    g_NextSerialNumber = 1;
 }
 
 }  // namespace

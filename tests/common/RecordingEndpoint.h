@@ -2,7 +2,7 @@
 // what it sends is recorded instead of sent, unless a test lets it through.
 #pragma once
 
-#include "common/UpdateSocket.h"
+#include "common/endpoint/UpdateSocket.h"
 
 #include <vector>
 
@@ -18,7 +18,7 @@ struct SentDatagram {
 
 class RecordingEndpoint : public bxUpdateSocket {
 public:
-    explicit RecordingEndpoint(wxWindow* owner = nullptr) : bxUpdateSocket(owner, 6002) { StopTimer(); }
+    RecordingEndpoint() { StopTimer(); }
 
     bool Send(const void* data, size_t length, const wxString& host) override
     {

@@ -28,8 +28,8 @@ TEST_F(ScrambleToolTest, ScrambledImageLoadsAsTheOriginal)
     EXPECT_EQ(RunTool("--check " + Quoted(PathOf("scrambled.dfu"))), 0);
 
     ui.files.push_back(PathOf("scrambled.dfu"));
-    ASSERT_TRUE(endpoint.OpenFirmwareAndStart());
-    EXPECT_EQ(Bytes(endpoint.GetImage(), endpoint.GetImage() + endpoint.GetImageSize()), image);
+    ASSERT_TRUE(OpenFirmwareAndStart());
+    EXPECT_EQ(RunImage(), image);
 
     // And back.
     EXPECT_EQ(RunTool(Quoted(PathOf("scrambled.dfu")) + " " + Quoted(PathOf("back.dfu"))), 0);

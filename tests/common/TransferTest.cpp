@@ -1,8 +1,9 @@
 // The firmware transfer, tick by tick: what goes out when, how often it is
 // repeated, what each reply leads to, the status texts and the messages.
 #include "EndpointFixture.h"
+#include "app/StatusText.h"
 
-#include "common/ProtocolRequests.h"
+#include "common/protocol/ProtocolRequests.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,7 +84,7 @@ TEST_F(TransferTest, PlatformIsAskedThreeTimesThenTheRunFails)
     StartUpdate(image);
     endpoint.Ticks(33);
     EXPECT_EQ(endpoint.GetState(), ST_CHECK_PLATFORM);
-    EXPECT_EQ(endpoint.GetStatusText(), "Check Platform");
+    EXPECT_EQ(bxStatusText(endpoint), "Check Platform");
     EXPECT_TRUE(ui.messages.empty());
     endpoint.Ticks(1);
     EXPECT_EQ(endpoint.GetState(), ST_IDLE);
@@ -107,7 +108,7 @@ TEST_F(TransferTest, ConnectIsRepeatedOncePerTickThirtyTimes)
     AddDevice(DEVICE);
     ReachConnecting();
     EXPECT_EQ(endpoint.GetState(), ST_CONNECTING);
-    EXPECT_EQ(endpoint.GetStatusText(), "Connecting");
+    EXPECT_EQ(bxStatusText(endpoint), "Connecting");
     // The countdown of the platform check runs on before the first repeat.
     endpoint.Ticks(40);
     EXPECT_EQ(endpoint.GetState(), ST_CONNECTING);
@@ -129,12 +130,12 @@ TEST_F(TransferTest, EraseFollowsTheConnectAfterAPauseAndIsRepeatedSlowly)
     ReachConnecting();
     Reply(OP_CONNECT_ACK, DEVICE);
     EXPECT_EQ(endpoint.GetState(), ST_CONNECTED);
-    EXPECT_EQ(endpoint.GetStatusText(), "Connecting");
+    EXPECT_EQ(bxStatusText(endpoint), "Connecting");
     endpoint.Ticks(50);
     EXPECT_TRUE(endpoint.SentWith(OP_ERASE).empty());
     endpoint.Ticks(1);  // 5.1 s after the acknowledgement
     EXPECT_EQ(endpoint.GetState(), ST_ERASING);
-    EXPECT_EQ(endpoint.GetStatusText(), "Erasing");
+    EXPECT_EQ(bxStatusText(endpoint), "Erasing");
     endpoint.Ticks(2020);
     EXPECT_EQ(endpoint.GetState(), ST_ERASING);
     endpoint.Ticks(1);
@@ -180,16 +181,16 @@ TEST_F(TransferTest, BlocksCarryTheImageInOrderWithTheirNumbers)
 {
     AddDevice(DEVICE);
     ReachWriting();
-    std::vector<wxString> statuses{endpoint.GetStatusText()};
+    std::vector<wxString> statuses{bxStatusText(endpoint)};
     for (int i = 0; i < 3; ++i) {
         AckBlocks(1);
-        statuses.push_back(endpoint.GetStatusText());
+        statuses.push_back(bxStatusText(endpoint));
     }
     EXPECT_EQ(statuses, (std::vector<wxString>{"Writing 0%", "Writing 25%", "Writing 51%", "Writing 76%"}));
     EXPECT_TRUE(endpoint.SentWith(OP_FINISH).empty());
     AckBlocks(1);
     EXPECT_EQ(endpoint.GetState(), ST_DISCONNECTING);
-    EXPECT_EQ(endpoint.GetStatusText(), "Disconnecting");
+    EXPECT_EQ(bxStatusText(endpoint), "Disconnecting");
 
     const std::vector<SentDatagram> blocks = endpoint.SentWith(OP_WRITE_BLOCK);
     ASSERT_EQ(blocks.size(), 4u);
@@ -230,7 +231,7 @@ TEST_F(TransferTest, NextBlockWaitsUntilAnEarlierCopysAcknowledgementCanNoLonger
     endpoint.Ticks(101);  // the first block's wait has run out: sent again
     ASSERT_EQ(endpoint.SentWith(OP_WRITE_BLOCK).size(), 2u);
     AckBlocks(1);  // for either copy
-    EXPECT_EQ(endpoint.GetStatusText(), "Writing 25%");
+    EXPECT_EQ(bxStatusText(endpoint), "Writing 25%");
     // The other copy's may still come, and would be taken for the next
     // block's: the next block is not sent yet.
     endpoint.Ticks(100);
@@ -240,7 +241,7 @@ TEST_F(TransferTest, NextBlockWaitsUntilAnEarlierCopysAcknowledgementCanNoLonger
     ASSERT_EQ(blocks.size(), 3u);
     EXPECT_EQ(blocks[2].bytes[8], 3);
     EXPECT_EQ(blocks[2].tick, erased + 201);
-    EXPECT_EQ(endpoint.GetStatusText(), "Writing 25%");
+    EXPECT_EQ(bxStatusText(endpoint), "Writing 25%");
 
 }
 
@@ -286,7 +287,7 @@ TEST_F(TransferTest, EraseAcknowledgementDuringTheWriteStartsItAgainFromTheFirst
     AckBlocks(2);
     // A second erase copy reached the device after the first blocks and wiped them.
     Reply(OP_ERASE_ACK, DEVICE);
-    EXPECT_EQ(endpoint.GetStatusText(), "Writing 0%");
+    EXPECT_EQ(bxStatusText(endpoint), "Writing 0%");
     const std::vector<SentDatagram> blocks = endpoint.SentWith(OP_WRITE_BLOCK);
     ASSERT_EQ(blocks.size(), 4u);
     EXPECT_EQ(blocks[3].bytes[8], 2);
@@ -295,7 +296,7 @@ TEST_F(TransferTest, EraseAcknowledgementDuringTheWriteStartsItAgainFromTheFirst
     AckBlocks(1);
     ASSERT_EQ(endpoint.SentWith(OP_WRITE_BLOCK).size(), 5u);
     EXPECT_EQ(endpoint.SentWith(OP_WRITE_BLOCK)[4].bytes[8], 2);
-    EXPECT_EQ(endpoint.GetStatusText(), "Writing 0%");
+    EXPECT_EQ(bxStatusText(endpoint), "Writing 0%");
 }
 
 TEST_F(TransferTest, LostFinishAcknowledgementIsRepeatedThenTheDeviceIsAwaited)
@@ -328,7 +329,7 @@ TEST_F(TransferTest, LostFinishAcknowledgementIsRepeatedThenTheDeviceIsAwaited)
     // The next device is served as usual, and the end of the run names
     // the device whose update was not confirmed.
     endpoint.Ticks(1);
-    EXPECT_EQ(endpoint.GetCurrentDevice(), next);
+    EXPECT_EQ(endpoint.Updates().GetCurrentDevice(), next);
     Deliver(second.Build(), OTHER);
     Reply(OP_CONNECT_ACK, OTHER);
     endpoint.Ticks(51);
@@ -388,7 +389,7 @@ TEST_F(TransferTest, UpdatedDeviceIsAwaitedAndShowsItsNewFirmware)
     endpoint.Ticks(3);
     Reply(OP_FINISH_ACK, DEVICE);
     EXPECT_EQ(endpoint.GetState(), ST_FINISHED);
-    EXPECT_EQ(endpoint.GetStatusText(), "");
+    EXPECT_EQ(bxStatusText(endpoint), "");
     const size_t before = endpoint.SentWith(OP_INFO_REQUEST).size();
 
     std::fflush(stdout);
@@ -418,7 +419,7 @@ TEST_F(TransferTest, UpdatedDeviceIsAwaitedAndShowsItsNewFirmware)
     EXPECT_EQ(endpoint.GetState(), ST_NEXT_DEVICE);
     endpoint.Ticks(1);
     EXPECT_EQ(endpoint.GetState(), ST_IDLE);
-    EXPECT_EQ(endpoint.GetStatusText(), "Select one or more devices to update");
+    EXPECT_EQ(bxStatusText(endpoint), "Select one or more devices to update");
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -469,8 +470,8 @@ TEST_F(TransferTest, OnlyTheUpdatedDevicesReportEndsTheWaitAndItMustReportFirmwa
     EXPECT_EQ(Messages(), std::vector<wxString>{"the device reports no firmware after the update"});
     EXPECT_TRUE(device->IsSelected());
     EXPECT_EQ(device->GetFirmware(), "No firmware");
-    ASSERT_EQ(endpoint.GetRunResults().size(), 1u);
-    EXPECT_EQ(endpoint.GetRunResults()[0].outcome, bxUpdateOutcome::Failed);
+    ASSERT_EQ(endpoint.Updates().GetResults().size(), 1u);
+    EXPECT_EQ(endpoint.Updates().GetResults()[0].outcome, bxUpdateOutcome::Failed);
 }
 
 // Devices that answer every request at once, as the simulator's prompt
@@ -617,7 +618,7 @@ TEST_F(PromptDevicesTest, SelectedDevicesAreUpdatedInPoolOrder)
             EXPECT_EQ(Stored(addresses[i], image.size()), image);
         }
     }
-    EXPECT_EQ(endpoint.GetStatusText(), "Select one or more devices to update");
+    EXPECT_EQ(bxStatusText(endpoint), "Select one or more devices to update");
 }
 
 // Before the first device is touched the user is asked once, with the image
@@ -632,7 +633,7 @@ TEST_F(PromptDevicesTest, ExpectedFirmwareLeavesCurrentDevicesAloneAndTheEndName
     devices[stubborn].firmwareAfter = "2.1";
     for (uint32_t address : {fresh, current, stubborn})
         AddDevice(address);
-    endpoint.SetExpectedFirmware("9.9");
+    endpoint.Updates().SetExpectedFirmware("9.9");
     StartUpdate(image);
     ASSERT_EQ(ui.updateQuestions.size(), 1u);
     EXPECT_EQ(ui.updateQuestions[0].BeforeFirst('('), "Update 3 devices with image.dfu ");
@@ -640,7 +641,7 @@ TEST_F(PromptDevicesTest, ExpectedFirmwareLeavesCurrentDevicesAloneAndTheEndName
     RunUpdate();
 
     EXPECT_EQ(ConnectOrder(), (std::vector<uint32_t>{fresh, stubborn}));
-    const std::vector<bxUpdateRecord> results = endpoint.GetRunResults();
+    const std::vector<bxUpdateRecord> results = endpoint.Updates().GetResults();
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0].outcome, bxUpdateOutcome::Updated);
     EXPECT_EQ(results[1].outcome, bxUpdateOutcome::Current);
@@ -653,7 +654,7 @@ TEST_F(PromptDevicesTest, ExpectedFirmwareLeavesCurrentDevicesAloneAndTheEndName
     // Asked "No", nothing starts.
     ui.confirmUpdate = false;
     ui.files.push_back(WriteFile("image.dfu", image));
-    EXPECT_FALSE(endpoint.OpenFirmwareAndStart());
+    EXPECT_FALSE(OpenFirmwareAndStart());
     EXPECT_EQ(endpoint.GetState(), ST_IDLE);
 }
 
@@ -708,11 +709,11 @@ TEST_F(PromptDevicesTest, DeviceRemovedFromThePoolIsStillFinishedAndTheNextOneFo
     bxUpdateDevice* second = AddDevice(0x0A4D0002);
     StartUpdate(image);
     // Into the first device's blocks, then the device leaves the list.
-    StepUntil([&] { return endpoint.GetStatusText() == "Writing 51%"; });
-    EXPECT_TRUE(endpoint.IsTransferRunning());
-    EXPECT_EQ(endpoint.GetCurrentDevice(), first);
+    StepUntil([&] { return bxStatusText(endpoint) == "Writing 51%"; });
+    EXPECT_TRUE(endpoint.IsUpdating());
+    EXPECT_EQ(endpoint.Updates().GetCurrentDevice(), first);
     pool.Remove(first, true, false, true);
-    EXPECT_EQ(endpoint.GetCurrentDevice(), nullptr);
+    EXPECT_EQ(endpoint.Updates().GetCurrentDevice(), nullptr);
     RunUpdate();
 
     // The first device was not left half written, and the second was not
@@ -741,10 +742,10 @@ TEST_F(PromptDevicesTest, EmptyingThePoolDuringARunEndsItAfterTheCurrentDevice)
 }
 
 // Writes down what a listener of the endpoint hears.
-class RunRecorder : public bxUpdateListener {
+class RunRecorder : public bxEndpointListener {
 public:
     void OnDeviceStarted(const bxUpdateRecord& result) override { events.push_back("start " + result.name); }
-    void OnPhase(uint32_t address, bxTransferState state) override { phases[address].push_back(state); }
+    void OnPhase(uint32_t address, bxEndpointState state) override { phases[address].push_back(state); }
     void OnProgress(uint32_t address, uint32_t written, uint32_t size) override
     {
         progress[address].push_back(written);
@@ -761,7 +762,7 @@ public:
     }
 
     std::vector<wxString> events;
-    std::map<uint32_t, std::vector<bxTransferState>> phases;
+    std::map<uint32_t, std::vector<bxEndpointState>> phases;
     std::map<uint32_t, std::vector<uint32_t>> progress;
     std::map<uint32_t, uint32_t> sizes;
     std::vector<bxUpdateRecord> ended;
@@ -782,14 +783,14 @@ protected:
         }
         devices[0x0A4D0002].platform = 0x0999;
         devices[0x0A4D0003].deafToConnect = true;
-        endpoint.SetUpdateListener(&recorder);
+        endpoint.SetListener(&recorder);
     }
-    ~RunRecordTest() override { endpoint.SetUpdateListener(nullptr); }
+    ~RunRecordTest() override { endpoint.SetListener(nullptr); }
 
     std::vector<bxUpdateOutcome> Outcomes() const
     {
         std::vector<bxUpdateOutcome> outcomes;
-        for (const bxUpdateRecord& result : endpoint.GetRunResults())
+        for (const bxUpdateRecord& result : endpoint.Updates().GetResults())
             outcomes.push_back(result.outcome);
         return outcomes;
     }
@@ -805,7 +806,7 @@ TEST_F(RunRecordTest, EveryDeviceOfTheRunHasItsOutcomeAndTheListenerFollows)
     RunUpdate();
     using O = bxUpdateOutcome;
     EXPECT_EQ(Outcomes(), (std::vector<O>{O::Updated, O::NotSuitable, O::Failed, O::NotTried}));
-    const std::vector<bxUpdateRecord> results = endpoint.GetRunResults();
+    const std::vector<bxUpdateRecord> results = endpoint.Updates().GetResults();
     EXPECT_EQ(results[0].name, "A");
     EXPECT_EQ(results[0].addressText, "10.77.0.1");
     EXPECT_EQ(results[0].serialText, "1234");
@@ -821,7 +822,7 @@ TEST_F(RunRecordTest, EveryDeviceOfTheRunHasItsOutcomeAndTheListenerFollows)
                                                        "start C", "end C failed", "run ended"}));
     EXPECT_EQ(recorder.ended.size(), 4u);
     EXPECT_EQ(recorder.phases[0x0A4D0001],
-              (std::vector<bxTransferState>{ST_CHECK_PLATFORM, ST_CONNECTING, ST_CONNECTED, ST_ERASING, ST_WRITING,
+              (std::vector<bxEndpointState>{ST_CHECK_PLATFORM, ST_CONNECTING, ST_CONNECTED, ST_ERASING, ST_WRITING,
                                             ST_DISCONNECTING, ST_FINISHED, ST_WAITING_FOR_SETTINGS}));
     EXPECT_EQ(recorder.progress[0x0A4D0001], (std::vector<uint32_t>{256, 512, 768, 1000}));
     EXPECT_EQ(recorder.sizes[0x0A4D0001], 1000u);
@@ -830,7 +831,7 @@ TEST_F(RunRecordTest, EveryDeviceOfTheRunHasItsOutcomeAndTheListenerFollows)
 TEST_F(RunRecordTest, WithKeepGoingAFailureDoesNotEndTheRun)
 {
     SetUpDevices();
-    endpoint.SetKeepGoing(true);
+    endpoint.Updates().SetKeepGoing(true);
     StartUpdate(image);
     RunUpdate();
     using O = bxUpdateOutcome;
@@ -847,8 +848,8 @@ TEST_F(RunRecordTest, StoppedRunLeavesTheCurrentDeviceInterruptedAndTheRestNotTr
     SetUpDevices();
     devices[0x0A4D0002].platform = 0x0102;
     StartUpdate(image);
-    StepUntil([&] { return endpoint.GetState() == ST_CONNECTED && endpoint.GetCurrentDeviceAddress() == 0x0A4D0002; });
-    endpoint.AbortUpdate();
+    StepUntil([&] { return endpoint.GetState() == ST_CONNECTED && endpoint.Updates().GetCurrentDeviceAddress() == 0x0A4D0002; });
+    endpoint.Updates().Abort();
     EXPECT_EQ(endpoint.GetState(), ST_IDLE);
     using O = bxUpdateOutcome;
     EXPECT_EQ(Outcomes(), (std::vector<O>{O::Updated, O::Interrupted, O::NotTried, O::NotTried}));
@@ -882,7 +883,7 @@ protected:
         for (; m_Messages < ui.messages.size(); ++m_Messages)
             m_Trace << "T" << endpoint.ticks << " message " << ui.messages[m_Messages].caption.utf8_str() << ": "
                     << ui.messages[m_Messages].text.utf8_str() << "\n";
-        const wxString status = endpoint.GetStatusText();
+        const wxString status = bxStatusText(endpoint);
         if (status != m_Status)
             m_Trace << "T" << endpoint.ticks << " status " << status.utf8_str() << "\n";
         m_Status = status;
@@ -957,7 +958,7 @@ protected:
         int most = 0;
         for (int i = 0; i < 5000 && endpoint.GetState() != ST_IDLE; ++i) {
             Step();
-            most = std::max(most, endpoint.GetRunningTransfers());
+            most = std::max(most, endpoint.Updates().GetRunningTransfers());
         }
         EXPECT_EQ(endpoint.GetState(), ST_IDLE);
         return most;
@@ -966,7 +967,7 @@ protected:
     std::vector<bxUpdateOutcome> Outcomes() const
     {
         std::vector<bxUpdateOutcome> outcomes;
-        for (const bxUpdateRecord& result : endpoint.GetRunResults())
+        for (const bxUpdateRecord& result : endpoint.Updates().GetResults())
             outcomes.push_back(result.outcome);
         return outcomes;
     }
@@ -978,10 +979,10 @@ TEST_F(ParallelTransferTest, UpToKDevicesAreWrittenAtOnceAndOneSummaryEndsTheRun
 {
     image = MakeImage(3000);
     AddDevices(5);
-    endpoint.SetParallelTransfers(2);
+    endpoint.Updates().SetParallelTransfers(2);
     StartUpdate(image);
     Step();
-    EXPECT_EQ(endpoint.GetStatusText(), "Updating: 0 done, 2 running, 3 left (0%)");
+    EXPECT_EQ(bxStatusText(endpoint), "Updating: 0 done, 2 running, 3 left (0%)");
     EXPECT_EQ(RunCountingTransfers(), 2);
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
@@ -999,7 +1000,7 @@ TEST_F(ParallelTransferTest, AFailureStopsOnlyTheStartingOfNewDevices)
     AddDevices(5);
     devices[0x0A4D0002].deafToConnect = true;
     devices[0x0A4D0003].platform = 0x0999;
-    endpoint.SetParallelTransfers(3);
+    endpoint.Updates().SetParallelTransfers(3);
     StartUpdate(image);
     RunCountingTransfers();
     using O = bxUpdateOutcome;
@@ -1016,7 +1017,7 @@ TEST_F(ParallelTransferTest, AFailureStopsOnlyTheStartingOfNewDevices)
     // With keep-going the run takes every device.
     ui.messages.clear();
     records[2]->SetSelected(true, false);
-    endpoint.SetKeepGoing(true);
+    endpoint.Updates().SetKeepGoing(true);
     StartUpdate(image);
     RunCountingTransfers();
     EXPECT_EQ(Outcomes(), (std::vector<O>{O::Failed, O::NotSuitable, O::Updated}));
@@ -1027,9 +1028,9 @@ TEST_F(ParallelTransferTest, ADeviceBackOnAnotherAddressIsKnownByItsMacAddress)
 {
     AddDevices(2);
     devices[0x0A4D0001].silentAfterFinish = true;
-    endpoint.SetParallelTransfers(2);
+    endpoint.Updates().SetParallelTransfers(2);
     StartUpdate(image);
-    StepUntil([&] { return endpoint.GetRunningTransfers() == 2 && devices[0x0A4D0001].finished &&
+    StepUntil([&] { return endpoint.Updates().GetRunningTransfers() == 2 && devices[0x0A4D0001].finished &&
                            devices[0x0A4D0002].finished; });
     endpoint.Ticks(12);  // both await their devices' reports
     // D2's reply from its own address; D1's from a new one, carrying its MAC.
@@ -1037,16 +1038,16 @@ TEST_F(ParallelTransferTest, ADeviceBackOnAnotherAddressIsKnownByItsMacAddress)
     second.mac[5] = 0x02;
     second.firmware = std::string("\x55\xAA", 2) + "9.9";
     Deliver(second.Build(), 0x0A4D0002);
-    EXPECT_EQ(endpoint.GetRunningTransfers(), 1);
+    EXPECT_EQ(endpoint.Updates().GetRunningTransfers(), 1);
     DeviceReply stranger;
     stranger.mac[5] = 0x77;
     Deliver(stranger.Build(), 0x0A4D0063);
-    EXPECT_EQ(endpoint.GetRunningTransfers(), 1) << "another device's reply ends no wait";
+    EXPECT_EQ(endpoint.Updates().GetRunningTransfers(), 1) << "another device's reply ends no wait";
     DeviceReply first;
     first.mac[5] = 0x01;
     first.firmware = std::string("\x55\xAA", 2) + "9.9";
     Deliver(first.Build(), 0x0A4D0042);
-    EXPECT_EQ(endpoint.GetRunningTransfers(), 0);
+    EXPECT_EQ(endpoint.Updates().GetRunningTransfers(), 0);
     endpoint.Ticks(1);
     EXPECT_EQ(endpoint.GetState(), ST_IDLE);
     EXPECT_EQ(Outcomes(), std::vector<bxUpdateOutcome>(2, bxUpdateOutcome::Updated));

@@ -3,7 +3,7 @@
 // lists follow the real interfaces of the lab.
 #include "DispatchRecorder.h"
 
-#include "common/UpdateProtocol.h"
+#include "common/protocol/UpdateProtocol.h"
 #include "devsim/Simulator.h"
 #include "lab/Lab.h"
 #include "lab/LabAvailability.h"
@@ -146,9 +146,9 @@ TEST_F(UpdateSocketLabTest, InterfaceListsFollowTheLabInterfaces)
     nfulab::NetnsScope inside(lab->HostNamespace());
     ASSERT_TRUE(inside.Ok()) << inside.Error();
     nfutest::RecordingEndpoint endpoint;
-    EXPECT_EQ(endpoint.GetInterfaceAddresses(), (std::vector<uint32_t>{HOST}));
-    EXPECT_EQ(endpoint.GetInterfaceMasks(), (std::vector<uint32_t>{0xFFFFFF00}));
-    EXPECT_EQ(endpoint.GetBroadcastAddresses(), (std::vector<uint32_t>{0x0A4D00FF}));
+    EXPECT_EQ(endpoint.GetInterfaces().addresses, (std::vector<uint32_t>{HOST}));
+    EXPECT_EQ(endpoint.GetInterfaces().masks, (std::vector<uint32_t>{0xFFFFFF00}));
+    EXPECT_EQ(endpoint.GetInterfaces().broadcasts, (std::vector<uint32_t>{0x0A4D00FF}));
     EXPECT_FALSE(endpoint.RefreshInterfaces());
 
     // Interfaces with a loopback or a multicast address are not usable.
@@ -159,19 +159,19 @@ TEST_F(UpdateSocketLabTest, InterfaceListsFollowTheLabInterfaces)
     ASSERT_TRUE(InHost("addr add 127.0.0.9/8 dev " + lab->HostInterface(loopbackLink)));
     ASSERT_TRUE(InHost("addr add 224.0.0.9/24 dev " + lab->HostInterface(multicastLink)));
     EXPECT_FALSE(endpoint.RefreshInterfaces());
-    EXPECT_EQ(endpoint.GetInterfaceAddresses(), (std::vector<uint32_t>{HOST}));
+    EXPECT_EQ(endpoint.GetInterfaces().addresses, (std::vector<uint32_t>{HOST}));
 
     // A veth added, then taken away again.
     const int second = lab->AddLink();
     ASSERT_GE(second, 0);
     EXPECT_TRUE(endpoint.RefreshInterfaces());
     const uint32_t secondAddress = bxProtocol::ParseAddress(lab->Link(second).hostAddress);
-    EXPECT_EQ(endpoint.GetInterfaceAddresses(), (std::vector<uint32_t>{HOST, secondAddress}));
-    EXPECT_EQ(endpoint.GetBroadcastAddresses(), (std::vector<uint32_t>{0x0A4D00FF, secondAddress | 0xFF}));
+    EXPECT_EQ(endpoint.GetInterfaces().addresses, (std::vector<uint32_t>{HOST, secondAddress}));
+    EXPECT_EQ(endpoint.GetInterfaces().broadcasts, (std::vector<uint32_t>{0x0A4D00FF, secondAddress | 0xFF}));
     EXPECT_FALSE(endpoint.RefreshInterfaces());
     ASSERT_TRUE(lab->RemoveLink(second));
     EXPECT_TRUE(endpoint.RefreshInterfaces());
-    EXPECT_EQ(endpoint.GetInterfaceAddresses(), (std::vector<uint32_t>{HOST}));
+    EXPECT_EQ(endpoint.GetInterfaces().addresses, (std::vector<uint32_t>{HOST}));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include "RecordingEndpoint.h"
 
 #include "Network/AdapterRecord.h"
-#include "common/InterfaceLists.h"
-#include "common/UpdateProtocol.h"
+#include "common/endpoint/InterfaceLists.h"
+#include "common/protocol/UpdateProtocol.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/ToolkitSession.h"
 
@@ -176,20 +176,19 @@ TEST(UpdateProtocolTest, AddressesFormatAndParseMostSignificantFirst)
     EXPECT_EQ(Bytes(header, header + 8), (Bytes{0x12, 0x34, 0x56, 0x78, 0x00, 0x10, 0, 0}));
 }
 
-TEST(UpdateSocketTest, StartsWithSocketTimerBufferAndIdleStateAndASecondOneLeavesThePortAlone)
+TEST(UpdateSocketTest, StartsWithSocketTimerAndIdleStateAndASecondOneLeavesThePortAlone)
 {
     NFU_ENTER_OWN_NETWORK_NAMESPACE(ns);
     nfutest::MessageBoxRecorder recorder;
-    bxUpdateSocket endpoint(nullptr, 6002);
+    bxUpdateSocket endpoint;
     EXPECT_TRUE(endpoint.HasSocket());
     EXPECT_TRUE(endpoint.IsTimerRunning());
-    EXPECT_TRUE(endpoint.HasImageBuffer());
     EXPECT_EQ(endpoint.GetState(), ST_IDLE);
-    EXPECT_TRUE(endpoint.GetInterfaceAddresses().empty());  // loopback only
+    EXPECT_TRUE(endpoint.GetInterfaces().addresses.empty());  // loopback only
     EXPECT_TRUE(recorder.Messages().empty());
     // With address reuse a second endpoint could bind the same port and take
     // the first one's unicast replies: it finds the port held instead.
-    bxUpdateSocket second(nullptr, 6002);
+    bxUpdateSocket second;
     EXPECT_FALSE(second.HasSocket());
     EXPECT_FALSE(second.IsTimerRunning());
     ASSERT_EQ(recorder.Messages().size(), 1u);
@@ -212,7 +211,6 @@ TEST(UpdateSocketTest, PortHeldElsewhereIsReportedAndTheEndpointStaysQuiet)
     EXPECT_EQ(recorder.Messages()[0].caption, "Message");
     EXPECT_FALSE(endpoint.HasSocket());
     EXPECT_FALSE(endpoint.IsTimerRunning());
-    EXPECT_FALSE(endpoint.HasImageBuffer());
 
     // Sending fails and says so in the debug log, from Send.
     endpoint.sendForReal = true;
@@ -221,7 +219,7 @@ TEST(UpdateSocketTest, PortHeldElsewhereIsReportedAndTheEndpointStaysQuiet)
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_TRUE(log.lines[0].text.StartsWith("Write Datagram Socket Failed.<")) << log.lines[0].text;
     EXPECT_TRUE(log.lines[0].text.EndsWith(">"));
-    EXPECT_TRUE(log.lines[0].file.EndsWith("network-update/common/UpdateSocket.cpp")) << log.lines[0].file;
+    EXPECT_TRUE(log.lines[0].file.EndsWith("network-update/common/endpoint/UpdateSocket.cpp")) << log.lines[0].file;
     EXPECT_TRUE(log.lines[0].function.Contains("Send")) << log.lines[0].function;
 
     // Binding one address of the held port fails as well.
@@ -231,7 +229,7 @@ TEST(UpdateSocketTest, PortHeldElsewhereIsReportedAndTheEndpointStaysQuiet)
     ASSERT_EQ(recorder.Messages().size(), 1u);
     EXPECT_EQ(recorder.Messages()[0].message, "socket error");
     EXPECT_EQ(recorder.Messages()[0].caption, "Message");
-    EXPECT_EQ(endpoint.GetBroadcastAddresses(), (std::vector<uint32_t>{0x7FFFFFFF}));
+    EXPECT_EQ(endpoint.GetInterfaces().broadcasts, (std::vector<uint32_t>{0x7FFFFFFF}));
 
     // Once the port is free, a rebind brings the endpoint to work.
     holder.Release();
@@ -241,7 +239,6 @@ TEST(UpdateSocketTest, PortHeldElsewhereIsReportedAndTheEndpointStaysQuiet)
     EXPECT_TRUE(recorder.Messages().empty());
     EXPECT_TRUE(endpoint.HasSocket());
     EXPECT_TRUE(endpoint.IsTimerRunning());
-    EXPECT_TRUE(endpoint.HasImageBuffer());
 }
 
 TEST(UpdateSocketTest, SendsAndReceivesOverLoopback)
@@ -289,27 +286,27 @@ TEST(UpdateSocketTest, RefreshInterfacesFollowsTheAdapters)
 {
     NFU_ENTER_OWN_NETWORK_NAMESPACE(ns);
     nfutest::RecordingEndpoint endpoint;
-    EXPECT_TRUE(endpoint.GetInterfaceAddresses().empty());
+    EXPECT_TRUE(endpoint.GetInterfaces().addresses.empty());
     EXPECT_FALSE(endpoint.RefreshInterfaces());
 
     ASSERT_TRUE(ns.Run("ip link add nfe0 type veth peer name nfe1 && ip link set nfe0 up && "
                        "ip addr add 10.77.0.1/24 dev nfe0 && ip addr add 127.0.0.9/8 dev nfe1"));
     EXPECT_TRUE(endpoint.RefreshInterfaces());
-    EXPECT_EQ(endpoint.GetInterfaceAddresses(), (std::vector<uint32_t>{0x0A4D0001}));
-    EXPECT_EQ(endpoint.GetInterfaceMasks(), (std::vector<uint32_t>{0xFFFFFF00}));
-    EXPECT_EQ(endpoint.GetBroadcastAddresses(), (std::vector<uint32_t>{0x0A4D00FF}));
+    EXPECT_EQ(endpoint.GetInterfaces().addresses, (std::vector<uint32_t>{0x0A4D0001}));
+    EXPECT_EQ(endpoint.GetInterfaces().masks, (std::vector<uint32_t>{0xFFFFFF00}));
+    EXPECT_EQ(endpoint.GetInterfaces().broadcasts, (std::vector<uint32_t>{0x0A4D00FF}));
     EXPECT_FALSE(endpoint.RefreshInterfaces());
 
     // A rebind narrows the broadcast list until the next refresh restores it.
     endpoint.Rebind(0x0A4D0001, 0x0A4D00FF);
     endpoint.Rebind(0, 0x0A4DFFFF);
-    EXPECT_EQ(endpoint.GetBroadcastAddresses(), (std::vector<uint32_t>{0x0A4DFFFF}));
+    EXPECT_EQ(endpoint.GetInterfaces().broadcasts, (std::vector<uint32_t>{0x0A4DFFFF}));
     EXPECT_TRUE(endpoint.RefreshInterfaces());
-    EXPECT_EQ(endpoint.GetBroadcastAddresses(), (std::vector<uint32_t>{0x0A4D00FF}));
+    EXPECT_EQ(endpoint.GetInterfaces().broadcasts, (std::vector<uint32_t>{0x0A4D00FF}));
 
     ASSERT_TRUE(ns.Run("ip addr del 10.77.0.1/24 dev nfe0 && ip addr add 10.77.0.1/16 dev nfe0"));
     EXPECT_TRUE(endpoint.RefreshInterfaces());  // only the mask (and broadcast) changed
-    EXPECT_EQ(endpoint.GetInterfaceMasks(), (std::vector<uint32_t>{0xFFFF0000}));
+    EXPECT_EQ(endpoint.GetInterfaces().masks, (std::vector<uint32_t>{0xFFFF0000}));
 }
 
 }  // namespace

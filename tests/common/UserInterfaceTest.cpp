@@ -1,6 +1,6 @@
 // The toolkit's user interface: the firmware file dialog carries the number
 // of devices updated at once and the firmware expected after the update.
-#include "common/UserInterface.h"
+#include "common/endpoint/UserInterface.h"
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>

@@ -1,7 +1,7 @@
 // What an unnumbered write acknowledgement proves (the ledger of copies) and
 // how long the transfer waits for one (the retransmission timer).
-#include "common/AckLedger.h"
-#include "common/RetransmissionTimer.h"
+#include "common/endpoint/AckLedger.h"
+#include "common/endpoint/RetransmissionTimer.h"
 
 #include <gtest/gtest.h>
 

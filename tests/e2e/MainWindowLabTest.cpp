@@ -7,10 +7,9 @@
 #include "app/DeviceList.h"
 #include "app/FirmwareUpdateFrame.h"
 #include "app/IPSettingsDialog.h"
-#include "common/Globals.h"
-#include "common/UpdateDevice.h"
-#include "common/UpdateProtocol.h"
-#include "common/UserInterface.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/endpoint/UserInterface.h"
+#include "common/protocol/UpdateProtocol.h"
 #include "devsim/Crc32.h"
 #include "devsim/Simulator.h"
 #include "lab/Lab.h"
@@ -137,7 +136,7 @@ protected:
 
     bxUpdateDevice* Listed(const std::string& address) const
     {
-        return frame->GetUpdateSocket().FindDevice(ParseAddress(address));
+        return frame->GetUpdateSocket().Discovery().FindDevice(ParseAddress(address));
     }
 
     // Runs the program's event loop until exactly these addresses are listed.
@@ -145,7 +144,7 @@ protected:
     {
         return RunEventLoopUntil(
             [&] {
-                if (g_Pool->GetCount() != addresses.size())
+                if (frame->GetPool().GetCount() != addresses.size())
                     return false;
                 for (const std::string& address : addresses)
                     if (!Listed(address))
@@ -215,7 +214,7 @@ TEST_F(MainWindowLabTest, ListsTheDevicesMarksTheUnreachableOneAndFlashesAChosen
     ASSERT_NO_FATAL_FAILURE(Start({Device(0, "10.77.0.10"), Device(1, "10.77.0.11"), Device(2, "10.77.0.12"), Device(3, "10.90.0.10")}));
     ASSERT_NO_FATAL_FAILURE(OpenFrame());
     ASSERT_TRUE(WaitForListed({"10.77.0.10", "10.77.0.11", "10.77.0.12", "10.90.0.10"}, 5000))
-        << g_Pool->GetCount() << " listed";
+        << frame->GetPool().GetCount() << " listed";
     EXPECT_EQ(frame->GetDeviceList()->GetListCtrl()->GetItemCount(), 4);
     for (const char* address : {"10.77.0.10", "10.77.0.11", "10.77.0.12"})
         EXPECT_EQ(AddressImage(Listed(address)), bxUpdateDevice::IMAGE_NONE) << address;
@@ -249,7 +248,7 @@ TEST_F(MainWindowLabTest, StaticSettingsGiveTwoDevicesConsecutiveAddressesFoundB
 
     // The selected devices in pool order get .50 and .51.
     std::vector<uint16_t> serials;
-    for (bxObjectWithProperties* object : g_Pool->GetObjects()) {
+    for (bxObjectWithProperties* object : frame->GetPool().GetObjects()) {
         auto* device = static_cast<bxUpdateDevice*>(object);
         if (device->GetAddressText() != "10.77.0.12") {
             device->SetSelected(true, true);
@@ -267,7 +266,7 @@ TEST_F(MainWindowLabTest, StaticSettingsGiveTwoDevicesConsecutiveAddressesFoundB
         return int(wxID_OK);
     });
     Command(bxFirmwareUpdateFrame::ID_SET_IP);
-    ASSERT_TRUE(WaitForListed({"10.77.0.50", "10.77.0.51", "10.77.0.12"}, 8000)) << g_Pool->GetCount() << " listed";
+    ASSERT_TRUE(WaitForListed({"10.77.0.50", "10.77.0.51", "10.77.0.12"}, 8000)) << frame->GetPool().GetCount() << " listed";
     ASSERT_EQ(serials.size(), 2u);
     EXPECT_EQ(Listed("10.77.0.50")->GetSerial(), serials[0]);
     EXPECT_EQ(Listed("10.77.0.51")->GetSerial(), serials[1]);
@@ -284,7 +283,7 @@ TEST_F(MainWindowLabTest, WithTwoInterfacesTheDialogComesFirstAndTheScanWaitsFor
     ASSERT_EQ(dialog.GetInterfaceCount(), 2);
     RunEventLoopFor(1500);
     EXPECT_TRUE(Simulator().Received(devsim::OP_INFO_REQUEST).empty()) << "no scan before the choice";
-    EXPECT_TRUE(g_Pool->IsEmpty());
+    EXPECT_TRUE(frame->GetPool().IsEmpty());
 
     wxRadioBox* choices = dialog.GetChoiceBox();
     ASSERT_NE(choices, nullptr);

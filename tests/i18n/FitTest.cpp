@@ -8,10 +8,9 @@
 #include "Network/NICSelectionDialog.h"
 #include "app/IPSettingsDialog.h"
 #include "app/MacAndSerialDialog.h"
-#include "common/Globals.h"
 #include "support/TempHome.h"
 
-#include "common/UserInterface.h"
+#include "common/endpoint/UserInterface.h"
 
 #include <wx/config.h>
 #include <wx/ffile.h>
@@ -72,14 +71,13 @@ TEST(FitTest, TheMacAndSerialDialogHoldsEverythingInItsFixedSize)
     } cases[] = {{12, 7}, {12, 65535}, {9, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.platform);
-        g_NextSerialNumber = c.serial;
         ExpectFits<bxMacAndSerialDialog>(
             [&c] {
-                return new bxMacAndSerialDialog(nullptr, wxID_ANY, c.platform, _("Set MAC Address and Serial"));
+                return new bxMacAndSerialDialog(nullptr, wxID_ANY, c.platform, uint16_t(c.serial),
+                                                _("Set MAC Address and Serial"));
             },
             true);
     }
-    g_NextSerialNumber = 1;
 }
 
 // Long adapter descriptions, as Windows gives them.

@@ -1,6 +1,6 @@
 #include "German.h"
 
-#include "common/Translations.h"
+#include "common/support/Translations.h"
 
 #include <wx/stdpaths.h>
 #include <wx/translation.h>

@@ -2,7 +2,7 @@
 // their catalogue, and that the toolkit's own texts come along.
 #include "German.h"
 
-#include "common/Translations.h"
+#include "common/support/Translations.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

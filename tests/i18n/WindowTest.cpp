@@ -14,8 +14,8 @@
 #include "app/DeviceList.h"
 #include "app/IPSettingsDialog.h"
 #include "app/MacAndSerialDialog.h"
-#include "common/Settings.h"
-#include "common/UpdateDevice.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/support/Settings.h"
 
 #include <wx/config.h>
 #include <wx/ffile.h>

@@ -7,10 +7,10 @@
 // processor's time: the test runs alone (RUN_SERIAL), as other tests beside
 // it would take that time away and make it a test of the machine's load.
 #include "Object/Pool.h"
-#include "common/UpdateDevice.h"
-#include "common/UpdateProtocol.h"
-#include "common/UpdateSocket.h"
-#include "common/UserInterface.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/endpoint/UpdateSocket.h"
+#include "common/endpoint/UserInterface.h"
+#include "common/protocol/UpdateProtocol.h"
 #include "devsim/Simulator.h"
 #include "lab/Lab.h"
 #include "lab/LabAvailability.h"
@@ -58,7 +58,7 @@ public:
 // info requests it sends.
 class ScanningEndpoint : public bxUpdateSocket {
 public:
-    ScanningEndpoint() : bxUpdateSocket(nullptr, 6002) { StopTimer(); }
+    ScanningEndpoint() : bxUpdateSocket() { StopTimer(); }
     bool Send(const void* data, size_t length, const wxString& host) override
     {
         const auto* bytes = static_cast<const uint8_t*>(data);
@@ -152,7 +152,7 @@ protected:
             else if (++afterScan == 5)
                 loop.Exit();
         });
-        m_LabEndpoint->StartScan();
+        m_LabEndpoint->Discovery().StartScan();
         pump.Start(bxUpdateSocket::TIMER_INTERVAL);
         loop.Run();
     }
@@ -163,7 +163,7 @@ protected:
         std::ostringstream text;
         int missing = 0;
         for (int i = 0; i < DEVICES; ++i)
-            if (!m_LabEndpoint->FindDevice(ParseAddress(m_Lab->DeviceAddress(i))) && ++missing <= 10)
+            if (!m_LabEndpoint->Discovery().FindDevice(ParseAddress(m_Lab->DeviceAddress(i))) && ++missing <= 10)
                 text << m_Lab->DeviceAddress(i) << " ";
         return std::to_string(missing) + " missing: " + text.str();
     }
@@ -193,7 +193,7 @@ TEST_F(DiscoveryScaleTest, OneScanListsAThousandDevicesWhoseRepliesSpreadOver100
     EXPECT_EQ(pool.GetCount(), size_t(DEVICES))
         << Missing() << "\nreceive buffer " << m_ReceiveBuffer << " bytes, replies dropped for a full buffer: "
         << Drops();
-    const bxUpdateDevice* last = m_LabEndpoint->FindDevice(ParseAddress(m_Lab->DeviceAddress(DEVICES - 1)));
+    const bxUpdateDevice* last = m_LabEndpoint->Discovery().FindDevice(ParseAddress(m_Lab->DeviceAddress(DEVICES - 1)));
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->GetName(), wxString::Format("Device %d", DEVICES));
     EXPECT_EQ(last->GetSerial(), DEVICES);

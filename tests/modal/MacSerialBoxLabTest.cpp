@@ -2,7 +2,7 @@
 // again while the success box stays open, and 500 devices answer meanwhile.
 #include "ModalLab.h"
 
-#include "common/UpdateDevice.h"
+#include "common/endpoint/UpdateDevice.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST_F(ModalLabTest, FiveHundredDevicesAreListedWhileTheSuccessBoxIsOpen)
     Ui().openMs = [](const wxString& text) { return text == SUCCESS ? 5000 : 200; };
 
     const uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x0A, 0x0B, 0x0C};
-    ASSERT_TRUE(Endpoint().SetMacAndSerial(Device(0), mac, 7));
+    ASSERT_TRUE(Endpoint().Commands().SetMacAndSerial(Device(0), mac, 7));
     ASSERT_TRUE(RunUntil([&] { return !Ui().shown.empty(); }, 15000));
 
     // Counted the moment the box closed.

@@ -1,8 +1,7 @@
 #include "ModalLab.h"
 
-#include "common/Globals.h"
-#include "common/UpdateDevice.h"
-#include "common/UpdateProtocol.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/protocol/UpdateProtocol.h"
 #include "devsim/Crc32.h"
 #include "lab/LabAvailability.h"
 #include "lab/NetnsScope.h"
@@ -76,8 +75,6 @@ void ModalLabTest::TearDown()
     if (m_Endpoint)
         m_Endpoint->ForgetDevices();
     pool.Clear(false, true, false);
-    if (g_UpdateSocket == m_Endpoint.get())
-        g_UpdateSocket = nullptr;
     m_Endpoint.reset();
     if (m_Simulator)
         m_Simulator->Stop();
@@ -117,22 +114,23 @@ void ModalLabTest::Start(int count, const std::function<void(int, devsim::Device
     {
         nfulab::NetnsScope inside(m_Lab->HostNamespace());
         ASSERT_TRUE(inside.Ok()) << inside.Error();
-        m_Endpoint = std::make_unique<bxUpdateSocket>(nullptr, 6002);
+        m_Endpoint = std::make_unique<bxUpdateSocket>();
     }
     ASSERT_TRUE(m_Endpoint->HasSocket());
     ASSERT_TRUE(m_Endpoint->IsTimerRunning());
     m_Endpoint->SetPool(&pool);
-    g_UpdateSocket = m_Endpoint.get();
+    m_ScreenshotOffer = std::make_unique<nfutest::ScreenshotOffer>(*m_Endpoint);
+    m_Endpoint->SetListener(m_ScreenshotOffer.get());
 }
 
 bxUpdateDevice* ModalLabTest::Device(int n)
 {
-    return m_Endpoint->FindDevice(bxProtocol::ParseAddress(m_Lab->DeviceAddress(n)));
+    return m_Endpoint->Discovery().FindDevice(bxProtocol::ParseAddress(m_Lab->DeviceAddress(n)));
 }
 
 void ModalLabTest::Scan()
 {
-    m_Endpoint->StartScan();
+    m_Endpoint->Discovery().StartScan();
     ASSERT_TRUE(RunUntil([this] { return m_Endpoint->GetState() == ST_IDLE; }, 5000));
     nfutest::RunEventLoopFor(200);  // late replies
 }

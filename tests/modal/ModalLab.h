@@ -6,10 +6,11 @@
 #pragma once
 
 #include "Object/Pool.h"
-#include "common/UpdateSocket.h"
-#include "common/UserInterface.h"
+#include "common/endpoint/UpdateSocket.h"
+#include "common/endpoint/UserInterface.h"
 #include "devsim/Simulator.h"
 #include "lab/Lab.h"
+#include "support/ScreenshotOffer.h"
 #include "support/TestImage.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,7 @@ private:
     std::unique_ptr<nfulab::Lab> m_Lab;
     std::unique_ptr<devsim::Simulator> m_Simulator;
     std::unique_ptr<bxUpdateSocket> m_Endpoint;
+    std::unique_ptr<nfutest::ScreenshotOffer> m_ScreenshotOffer;
     std::unique_ptr<RealDialogUserInterface> m_Ui;
 };
 

@@ -1,8 +1,10 @@
 // A screenshot asked for while a device is being written: its save dialog
 // stays open for ten seconds, and the transfer completes meanwhile.
 #include "ModalLab.h"
+#include "app/FirmwareChoice.h"
+#include "app/StatusText.h"
 
-#include "common/UpdateDevice.h"
+#include "common/endpoint/UpdateDevice.h"
 
 #include <fstream>
 #include <iterator>
@@ -25,11 +27,11 @@ TEST_F(ModalLabTest, TransferCompletesWhileTheScreenshotSaveDialogIsOpen)
     Ui().files = {WriteImage(image), wxString::FromUTF8(shot)};
     Ui().saveOpenMs = 10000;
 
-    ASSERT_TRUE(Endpoint().OpenFirmwareAndStart());
+    ASSERT_TRUE(bxFirmwareChoice(Endpoint(), nullptr).ChooseAndStart());
     // Past the first block, whose acknowledgement is waited for longest.
     ASSERT_TRUE(RunUntil(
-        [&] { return Endpoint().GetState() == ST_WRITING && Endpoint().GetStatusText() != "Writing 0%"; }, 20000));
-    Endpoint().RequestScreenshot(Device(0)->GetAddress());
+        [&] { return Endpoint().GetState() == ST_WRITING && bxStatusText(Endpoint()) != "Writing 0%"; }, 20000));
+    Endpoint().Commands().RequestScreenshot(Device(0)->GetAddress());
     ASSERT_TRUE(RunUntil([&] { return Endpoint().GetState() == ST_IDLE && !Ui().shown.empty(); }, 60000));
 
     ASSERT_EQ(Ui().shown.size(), 1u) << Ui().shown.back().text.utf8_str();

@@ -1,8 +1,9 @@
 // The first selected device does not take the image: its box stays open for
 // fifteen seconds while the other two devices are flashed.
 #include "ModalLab.h"
+#include "app/FirmwareChoice.h"
 
-#include "common/UpdateDevice.h"
+#include "common/endpoint/UpdateDevice.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST_F(ModalLabTest, TheNextDevicesAreFlashedWhileTheNotSuitableBoxIsOpen)
     const Bytes image = MakeImage(3000, 0x0102);
     Ui().files.push_back(WriteImage(image));
 
-    ASSERT_TRUE(Endpoint().OpenFirmwareAndStart());
+    ASSERT_TRUE(bxFirmwareChoice(Endpoint(), nullptr).ChooseAndStart());
     ASSERT_TRUE(RunUntil([&] { return Endpoint().GetState() == ST_IDLE && !Ui().shown.empty(); }, 90000));
 
     ASSERT_EQ(Ui().shown.size(), 1u) << Ui().shown.back().text.utf8_str();

@@ -1,5 +1,5 @@
 // The test support itself: assertions, message boxes, event loop, settings.
-#include "common/UserInterface.h"
+#include "common/endpoint/UserInterface.h"
 #include "support/AssertCapture.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempHome.h"

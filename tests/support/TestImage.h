@@ -3,7 +3,7 @@
 // blocks, so a block written to the wrong place shows in the checksum.
 #pragma once
 
-#include "common/UpdateProtocol.h"
+#include "common/protocol/UpdateProtocol.h"
 
 #include <algorithm>
 #include <cstddef>

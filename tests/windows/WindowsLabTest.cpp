@@ -13,11 +13,12 @@
 // harness compare the checksum with the one in the simulator's log.
 #include "Network/AdapterList.h"
 #include "Object/Pool.h"
-#include "common/Globals.h"
-#include "common/UpdateDevice.h"
-#include "common/UpdateProtocol.h"
-#include "common/UpdateSocket.h"
-#include "common/UserInterface.h"
+#include "app/FirmwareChoice.h"
+#include "app/StatusText.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/endpoint/UpdateSocket.h"
+#include "common/endpoint/UserInterface.h"
+#include "common/protocol/UpdateProtocol.h"
 #include "devsim/Crc32.h"
 #include "support/TestImage.h"
 #include "support/ToolkitSession.h"
@@ -110,16 +111,11 @@ TEST(WindowsEndpointTest, FindsTheDevicesAndFlashesOne)
 
     LabUserInterface ui;
     bxPool pool(1000);
-    bxUpdateSocket endpoint(nullptr, 6002);
+    bxUpdateSocket endpoint;
     ASSERT_TRUE(endpoint.HasSocket()) << (ui.messages.empty() ? wxString() : ui.messages[0]);
     endpoint.SetPool(&pool);
-    // Reachability is judged against the endpoint's interfaces.
-    g_UpdateSocket = &endpoint;
-    struct Reset {
-        ~Reset() { g_UpdateSocket = nullptr; }
-    } reset;
 
-    endpoint.StartScan();
+    endpoint.Discovery().StartScan();
     ASSERT_TRUE(nfutest::RunEventLoopUntil([&] { return endpoint.GetState() == ST_IDLE; }, 10000));
     nfutest::RunEventLoopFor(300);  // late replies
     ASSERT_EQ(pool.GetCount(), devices.size());
@@ -148,10 +144,10 @@ TEST(WindowsEndpointTest, FindsTheDevicesAndFlashesOne)
         ASSERT_EQ(file.Write(image.data(), image.size()), image.size());
     }
     target->SetSelected(true, false);
-    ASSERT_TRUE(endpoint.OpenFirmwareAndStart());
+    ASSERT_TRUE(bxFirmwareChoice(endpoint, nullptr).ChooseAndStart());
     const bool done = nfutest::RunEventLoopUntil([&] { return endpoint.GetState() == ST_IDLE; }, 120000);
     wxRemoveFile(ui.file);
-    ASSERT_TRUE(done) << "still " << endpoint.GetStatusText();
+    ASSERT_TRUE(done) << "still " << bxStatusText(endpoint);
     EXPECT_TRUE(ui.messages.empty()) << ui.messages[0];
 
     // What the device holds: the image padded with zeros to whole blocks.

@@ -5,8 +5,8 @@
 //   scramble --check INPUT    says which of the two INPUT is, or neither
 //
 // Exit status: 0 done, 1 the file cannot be used or written, 2 wrong usage.
-#include "common/FirmwareImage.h"
-#include "common/Scrambler.h"
+#include "common/firmware/FirmwareImage.h"
+#include "common/firmware/Scrambler.h"
 
 #include <cerrno>
 #include <cstdio>

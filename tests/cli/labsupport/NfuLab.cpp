@@ -1,6 +1,6 @@
 #include "labsupport/NfuLab.h"
 
-#include "common/UpdateProtocol.h"
+#include "common/protocol/UpdateProtocol.h"
 #include "devsim/Crc32.h"
 #include "lab/LabAvailability.h"
 

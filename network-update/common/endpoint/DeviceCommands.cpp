@@ -1,0 +1,187 @@
+#include "common/endpoint/DeviceCommands.h"
+
+#include "common/endpoint/Discovery.h"
+#include "common/endpoint/EndpointListener.h"
+#include "common/endpoint/PromptQueue.h"
+#include "common/endpoint/UpdateDevice.h"
+#include "common/protocol/ScreenshotBitmap.h"
+
+#include "Object/Pool.h"
+
+#include <wx/intl.h>
+
+namespace {
+
+constexpr int IP_CONFIG_COPIES = 2;  // each destination gets the datagram twice
+
+}  // namespace
+
+bxDeviceCommands::bxDeviceCommands(bxEndpointContext& context, bxDiscovery& discovery)
+    : m_Context(context), m_Discovery(discovery)
+{
+}
+
+void bxDeviceCommands::Identify(uint16_t duration)
+{
+    if (m_Context.GetMachine().state != ST_IDLE)
+        return;
+    for (const bxUpdateDevice* device : m_Discovery.SelectedDevices())
+        m_Context.Send(bxProtocol::MakeIdentify(device->GetSerial(), device->GetPlatform(), duration),
+                       "255.255.255.255");
+}
+
+bool bxDeviceCommands::SetIPConfig(uint32_t address, uint32_t mask, uint32_t gateway)
+{
+    if (m_Context.GetMachine().state != ST_IDLE)
+        return false;
+    uint32_t next = address;
+    for (const bxUpdateDevice* device : m_Discovery.SelectedDevices()) {
+        // Broadcast, and named by serial and platform: a device outside the
+        // local subnets is reached too.
+        const uint32_t deviceAddress = address != 0 ? next++ : 0;
+        m_Context.SendToAllBroadcasts(
+            bxProtocol::MakeSetIpConfig(device->GetSerial(), device->GetPlatform(), deviceAddress, mask, gateway),
+            IP_CONFIG_COPIES);
+    }
+    return true;
+}
+
+wxString bxDeviceCommands::DescribeSharedIdentity() const
+{
+    const std::vector<const bxUpdateDevice*> listed = m_Discovery.ListedDevices();
+    for (const bxUpdateDevice* selected : m_Discovery.SelectedDevices())
+        for (const bxUpdateDevice* other : listed)
+            if (other != selected && other->GetSerial() == selected->GetSerial() &&
+                other->GetPlatform() == selected->GetPlatform())
+                return wxString::Format(_("%s and %s have the same serial number and platform: give them serial "
+                                          "numbers first."),
+                                        selected->DescribeForUser(), other->DescribeForUser());
+    return wxString();
+}
+
+bool bxDeviceCommands::SetMacAndSerial(bxUpdateDevice* device, const uint8_t mac[6], uint16_t serial)
+{
+    bxEndpointMachine& machine = m_Context.GetMachine();
+    // Taking the state from a running update would leave its device
+    // half written.
+    if (!device || device->GetAddress() == 0 || machine.IsUpdating())
+        return false;
+    machine.state = ST_SETTING_MAC;
+    machine.retries = MAC_SERIAL_TICKS;
+    machine.countdown = 0;
+    m_MacSerialPending = true;
+    m_MacSerialAge = 0;
+    m_Context.Send(bxProtocol::MakeSetMacSerial(mac, serial, device->GetPlatform()), device->GetAddressText());
+    return true;
+}
+
+uint16_t bxDeviceCommands::NextSerialFor(uint16_t platform)
+{
+    if (platform != m_NextSerialPlatform) {
+        m_NextSerialPlatform = platform;
+        m_NextSerial = 1;
+    }
+    return uint16_t(m_NextSerial & 0xFFFF);
+}
+
+void bxDeviceCommands::WaitForMacSerialAnswer()
+{
+    bxEndpointMachine& machine = m_Context.GetMachine();
+    if (machine.retries <= 0) {
+        Fail(_("unable to set macaddress"));
+        if (bxEndpointListener* listener = m_Context.GetListener())
+            listener->OnMacSerialEnded(bxMacSerialOutcome::NoAnswer);
+        return;
+    }
+    --machine.retries;
+}
+
+void bxDeviceCommands::Fail(const wxString& message)
+{
+    m_Context.GetMachine().state = ST_IDLE;
+    m_Context.Tell(message);
+}
+
+bool bxDeviceCommands::AcceptMacSerialAnswer(const bxReceivedDatagram&)
+{
+    // From any address: a device may answer from the address it takes with
+    // its new MAC. Only the first answer to a command sent lately counts.
+    if (!m_MacSerialPending)
+        return false;
+    m_MacSerialPending = false;
+    return true;
+}
+
+void bxDeviceCommands::OnMacSerialSucceeded(const bxReceivedDatagram& answer)
+{
+    if (!AcceptMacSerialAnswer(answer))
+        return;
+    ++m_NextSerial;
+    bxEndpointMachine& machine = m_Context.GetMachine();
+    // A late answer must not take the state or the list from an update run.
+    if (!machine.IsUpdating()) {
+        machine.state = ST_IDLE;
+        if (bxPool* pool = m_Context.GetPool())
+            pool->Clear(true, true, true);
+        m_Discovery.StartScan();
+    }
+    m_Context.Tell(_("MAC And Serial Succesfully set!"));
+    if (bxEndpointListener* listener = m_Context.GetListener())
+        listener->OnMacSerialEnded(bxMacSerialOutcome::Set);
+}
+
+void bxDeviceCommands::OnMacSerialFailed(const bxReceivedDatagram& answer)
+{
+    if (!AcceptMacSerialAnswer(answer))
+        return;
+    bxEndpointMachine& machine = m_Context.GetMachine();
+    if (machine.state == ST_SETTING_MAC)
+        machine.state = ST_IDLE;
+    m_Context.Tell(_("Failed Setting MAC And Serial"));
+    if (bxEndpointListener* listener = m_Context.GetListener())
+        listener->OnMacSerialEnded(bxMacSerialOutcome::Refused);
+}
+
+void bxDeviceCommands::RequestScreenshot(uint32_t address)
+{
+    m_ScreenshotRequests.push_back(ScreenshotRequest());
+    m_Context.Send(bxProtocol::MakeRequest(bxProtocol::OP_SCREENSHOT_REQUEST), bxProtocol::FormatAddress(address));
+}
+
+void bxDeviceCommands::AgeOpenRequests()
+{
+    if (m_MacSerialPending && ++m_MacSerialAge > ANSWER_WINDOW_TICKS)
+        m_MacSerialPending = false;
+    for (ScreenshotRequest& request : m_ScreenshotRequests) {
+        ++request.age;
+        if (request.age >= SCREENSHOT_NOTICE_TICKS && !request.reported) {
+            request.reported = true;
+            m_Context.GetPrompts().Tell(_("The device did not send a screenshot."), _("Screenshot"),
+                                        wxOK | wxICON_INFORMATION);
+        }
+    }
+    while (!m_ScreenshotRequests.empty() && m_ScreenshotRequests.front().age > ANSWER_WINDOW_TICKS)
+        m_ScreenshotRequests.pop_front();
+}
+
+void bxDeviceCommands::OnScreenshot(const bxReceivedDatagram& reply)
+{
+    // An answer from any address closes the oldest open request; an answer
+    // that nobody asked for is dropped.
+    if (m_ScreenshotRequests.empty())
+        return;
+    m_ScreenshotRequests.pop_front();
+    const unsigned width = reply.BigEndian16(bxScreenshotBitmap::WIDTH_OFFSET);
+    const unsigned height = reply.BigEndian16(bxScreenshotBitmap::HEIGHT_OFFSET);
+    bxScreenshot screenshot;
+    screenshot.source = reply.GetSource();
+    screenshot.bitmap = bxScreenshotBitmap::FromReply(reply);
+    if (screenshot.bitmap.empty()) {
+        m_Context.Tell(wxString::Format(_("The display picture of the device cannot be saved: its size %u x %u is "
+                                          "not supported."),
+                                        width, height));
+        return;
+    }
+    if (bxEndpointListener* listener = m_Context.GetListener())
+        listener->OnScreenshot(screenshot);
+}
