@@ -12,6 +12,7 @@
 // The endpoint runs as in the program, on its own timer. Run it through
 // bench/parallel/run (scripts/isolated; it builds its lab inside), as root.
 #include "Object/Pool.h"
+#include "support/TempDir.h"
 #include "common/Globals.h"
 #include "common/UpdateDevice.h"
 #include "common/UpdateProtocol.h"
@@ -198,7 +199,7 @@ int main(int argc, char** argv)
     image[1] = 0xAA;
     image[30] = PLATFORM >> 8;
     image[31] = PLATFORM & 0xFF;
-    const std::string path = "/tmp/nfu-bench-parallel.dfu";
+    const std::string path = nfutest::TempDir() + "/nfu-bench-parallel.dfu";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     bench.ui.path = wxString::FromUTF8(path.c_str());
     const size_t blocks = IMAGE_SIZE / 256;

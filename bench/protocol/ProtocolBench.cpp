@@ -21,6 +21,7 @@
 //
 // Run it through scripts/isolated (it builds its lab inside), as root.
 #include "Object/Pool.h"
+#include "support/TempDir.h"
 #include "common/Globals.h"
 #include "common/Trace.h"
 #include "common/UpdateDevice.h"
@@ -269,7 +270,7 @@ std::string WriteImage()
     image[0] = 0x55;
     image[1] = 0xAA;
     bxProtocol::PutBigEndian16(&image[30], PLATFORM);
-    const std::string path = "/tmp/nfu-bench-" + std::to_string(getpid()) + ".dfu";
+    const std::string path = nfutest::TempDir() + "/nfu-bench-" + std::to_string(getpid()) + ".dfu";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     return path;
 }
