@@ -19,7 +19,10 @@ function(nfu_add_test name)
   # The programs speak the user's language: the tests (and the programs they
   # start) see English whatever the developer's locale; the German tests set
   # their language themselves.
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "LC_ALL=C;LANGUAGE=")
+  # The build tree's catalogues are found through NFU_LOCALE_DIR (the
+  # programs carry no path of the build).
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "LC_ALL=C;LANGUAGE=;NFU_LOCALE_DIR=${CMAKE_BINARY_DIR}/locale")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
