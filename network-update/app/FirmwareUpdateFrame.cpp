@@ -1,5 +1,7 @@
 #include "app/FirmwareUpdateFrame.h"
 
+#include "NfuVersion.h"
+
 #include "Network/AdapterRecord.h"
 #include "Network/AdapterSource.h"
 #include "Object/Pool.h"
@@ -84,7 +86,7 @@ bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, co
     SetSize(wxSize(1000, 700));
     g_MainWindow = this;
     g_UpdateSocket = m_UpdateSocket.get();
-    SetTitle(GetTitle() + " " + "1.5");
+    SetTitle(GetTitle() + " " + NFU_VERSION);
     SetIcon(wxIcon(window_icon_xpm));
     g_Pool = new bxPool(INT_MAX);
     g_PropertyGrid = nullptr;

@@ -1,12 +1,14 @@
 #include "cli/NfuOptions.h"
 
+#include "NfuVersion.h"
+
 #include <CLI/CLI.hpp>
 
 #include <ostream>
 
 namespace {
 
-const char* const VERSION = "nfu 1.5";
+const char* const VERSION = "nfu " NFU_VERSION;
 
 void AddTargets(CLI::App* command, bxNfuTargets& targets)
 {

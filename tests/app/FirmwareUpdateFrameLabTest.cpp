@@ -1,6 +1,7 @@
 // The main window in the lab: in-process in the lab's host namespace, and
 // the real program started there on the test's virtual display.
 #include "../common/PortHolder.h"
+#include "NfuVersion.h"
 
 #include "app/FirmwareUpdateFrame.h"
 #include "common/Globals.h"
@@ -118,7 +119,7 @@ TEST_F(FirmwareUpdateFrameLabTest, HostAddressIsTheLabInterfaceAndZeroWithLoopba
     EXPECT_EQ(g_HostAddress, 0u);
     EXPECT_EQ(g_HostMask, 0u);
     EXPECT_TRUE(frame->GetUpdateSocket().HasSocket());
-    EXPECT_EQ(frame->GetTitle(), "Network Firmware Update 1.5");
+    EXPECT_EQ(frame->GetTitle(), "Network Firmware Update " NFU_VERSION);
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
@@ -138,7 +139,7 @@ TEST_F(FirmwareUpdateFrameLabTest, PortHeldElsewhereIsReportedAndTheWindowStillO
     EXPECT_FALSE(frame->GetUpdateSocket().HasSocket());
     frame->Show();
     EXPECT_TRUE(frame->IsShown());
-    EXPECT_EQ(frame->GetTitle(), "Network Firmware Update 1.5");
+    EXPECT_EQ(frame->GetTitle(), "Network Firmware Update " NFU_VERSION);
 }
 
 TEST_F(FirmwareUpdateFrameLabTest, ProgramOpensItsWindowInTheLab)

@@ -1,6 +1,7 @@
 // The main window as the program builds it: title, status line, size, icon,
 // dock colours, toolbar, shortcut, and closing through Exit.
 #include "app/FirmwareUpdateFrame.h"
+#include "NfuVersion.h"
 
 #include "Network/AdapterRecord.h"
 #include "Network/AdapterSource.h"
@@ -43,7 +44,7 @@ protected:
 
 TEST_F(FirmwareUpdateFrameTest, WindowTitleStatusLineSizeAndIcon)
 {
-    EXPECT_EQ(frame->GetTitle(), "Network Firmware Update 1.5");
+    EXPECT_EQ(frame->GetTitle(), "Network Firmware Update " NFU_VERSION);
     EXPECT_EQ(frame->GetName(), "frame");
     EXPECT_EQ(frame->GetSize(), wxSize(1000, 700));
     EXPECT_EQ(g_MainWindow, frame);
@@ -174,7 +175,7 @@ TEST(FirmwareUpdateFrameHostAddressTest, FirstAdapterGivesHostAddressAndMask)
         auto* frame = new bxFirmwareUpdateFrame(nullptr, wxID_ANY, "Network Firmware Update");
         EXPECT_EQ(g_HostAddress, c.address);
         EXPECT_EQ(g_HostMask, c.mask);
-        EXPECT_EQ(frame->GetTitle(), "Network Firmware Update 1.5");
+        EXPECT_EQ(frame->GetTitle(), "Network Firmware Update " NFU_VERSION);
         delete frame;
     }
     bxSetAdapterQuery({});
