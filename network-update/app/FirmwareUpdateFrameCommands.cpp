@@ -156,7 +156,7 @@ void bxFirmwareUpdateFrame::OnScreenshot(wxCommandEvent&)
 {
     const bxUpdateDevice* device = FirstSelectedDevice();
     if (!device) {
-        ShowMessage(_("No Device Selected"), _("Set IP"), OK_BOX);
+        ShowMessage(_("No Device Selected"), _("Screenshot"), OK_BOX);
         return;
     }
     if (!RefuseAddressConflict({device}, _("Screenshot")))
