@@ -9,7 +9,7 @@
 #include "common/UpdateSocket.h"
 #include "common/UserInterface.h"
 #include "devsim/Simulator.h"
-#include "lab/Lab.h"
+#include "lab/SimulatedLab.h"
 #include "support/TestImage.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ private:
     std::function<double()> m_Clock;
 };
 
-class ModalLabTest : public testing::Test {
+class ModalLabTest : public nfulab::LabFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -72,10 +72,8 @@ protected:
     void Start(int count, const std::function<void(int, devsim::DeviceConfig&)>& adjust = {}, int prefix = 24);
 
     bxUpdateSocket& Endpoint() { return *m_Endpoint; }
-    devsim::Simulator& Simulator() { return *m_Simulator; }
     RealDialogUserInterface& Ui() { return *m_Ui; }
     bxUpdateDevice* Device(int n);
-    std::string Address(int n) const { return m_Lab->DeviceAddress(n); }
 
     // One scan, until the endpoint is idle again and late replies are in.
     void Scan();
@@ -90,11 +88,8 @@ protected:
     double FirstReceived(uint16_t opcode, const std::string& address) const;
 
     bxPool pool{100000};
-    std::string folder;
 
 private:
-    std::unique_ptr<nfulab::Lab> m_Lab;
-    std::unique_ptr<devsim::Simulator> m_Simulator;
     std::unique_ptr<bxUpdateSocket> m_Endpoint;
     std::unique_ptr<RealDialogUserInterface> m_Ui;
 };
