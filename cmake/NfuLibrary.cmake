@@ -37,7 +37,12 @@ function(nfu_add_library name)
   endif()
 endfunction()
 
-# The toolkit headers dominate compile time; every target precompiles them.
+# The toolkit headers dominate compile time: they are precompiled once, by
+# nfu_precompiled, and every target takes that one header (every target has
+# the same compiler options and definitions where the header can see them).
+add_library(nfu_precompiled OBJECT ${CMAKE_CURRENT_LIST_DIR}/precompiled.cpp)
+target_precompile_headers(nfu_precompiled PRIVATE ${CMAKE_CURRENT_LIST_DIR}/precompiled.h)
+
 function(nfu_use_precompiled_header target)
-  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled.h)
+  target_precompile_headers(${target} REUSE_FROM nfu_precompiled)
 endfunction()

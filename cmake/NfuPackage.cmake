@@ -26,14 +26,37 @@ function(nfu_gzip_file source output)
     DEPENDS ${source} VERBATIM)
 endfunction()
 
-file(GLOB man_pages CONFIGURE_DEPENDS ${packaging}/man/*.1)
+# The release's version and date: the version from project(), which the
+# newest entry of the Debian changelog must name; its date from that entry.
+file(STRINGS ${packaging}/debian/changelog changelog_head LIMIT_COUNT 1)
+string(REGEX MATCH "\\(([^)]*)\\)" _ "${changelog_head}")
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "packaging/debian/changelog begins with version '${CMAKE_MATCH_1}', "
+                      "but CMakeLists.txt names ${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION}")
+endif()
+file(STRINGS ${packaging}/debian/changelog changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT changelog_trailer MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "no date in the newest entry of packaging/debian/changelog: ${changelog_trailer}")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+list(FIND "Jan;Feb;Mar;Apr;May;Jun;Jul;Aug;Sep;Oct;Nov;Dec" ${CMAKE_MATCH_2} month)
+math(EXPR month "${month} + 1")
+string(REGEX REPLACE "^([0-9])$" "0\\1" month ${month})
+string(REGEX REPLACE "^([0-9])$" "0\\1" day ${day})
+set(NFU_MAN_DATE ${year}-${month}-${day})
+
+# The man pages, from packaging/man/*.1.in with that version and date
+# (readable in the build: man -l build/release/packaging/man/nfu.1).
+file(GLOB man_templates CONFIGURE_DEPENDS ${packaging}/man/*.1.in)
 set(compressed)
-foreach(page IN LISTS man_pages)
-  get_filename_component(name ${page} NAME)
-  nfu_gzip_file(${page} ${CMAKE_BINARY_DIR}/packaging/man/${name}.gz)
+foreach(template IN LISTS man_templates)
+  get_filename_component(name ${template} NAME)
+  string(REGEX REPLACE "\\.in$" "" name ${name})
+  configure_file(${template} ${CMAKE_BINARY_DIR}/packaging/man/${name} @ONLY)
+  nfu_gzip_file(${CMAKE_BINARY_DIR}/packaging/man/${name} ${CMAKE_BINARY_DIR}/packaging/man/${name}.gz)
   list(APPEND compressed ${CMAKE_BINARY_DIR}/packaging/man/${name}.gz)
 endforeach()
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging/man)
 nfu_gzip_file(${packaging}/debian/changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 add_custom_target(nfu_packaging_files ALL DEPENDS ${compressed} ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 

@@ -18,20 +18,44 @@ function(nfu_add_test name)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ToolkitUserInterfaceInstall.cpp)
   endif()
   nfu_use_precompiled_header(${name})
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
-  # The programs speak the user's language: the tests (and the programs they
-  # start) see English whatever the developer's locale; the German tests set
-  # their language themselves.
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "LC_ALL=C;LANGUAGE=")
-  if(ARG_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  # An executable whose tests mostly wait (on simulated devices) runs as
+  # several CTest tests side by side, each with its share of the tests
+  # (nfu_shard_tests).
+  get_property(shards GLOBAL PROPERTY NFU_TEST_SHARDS_${name})
+  if(NOT shards)
+    set(shards 1)
   endif()
-  if(ARG_SERIAL)
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
-  endif()
+  foreach(shard RANGE 1 ${shards})
+    set(test ${name})
+    set(environment)
+    if(shards GREATER 1)
+      set(test ${name}_${shard}of${shards})
+      math(EXPR index "${shard} - 1")
+      set(environment "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    endif()
+    add_test(NAME ${test} COMMAND ${name})
+    # The programs speak the user's language: the tests (and the programs
+    # they start) see English whatever the developer's locale; the German
+    # tests set their language themselves. The build tree's catalogues are
+    # found through NFU_LOCALE_DIR (the programs carry no path of the build).
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "LC_ALL=C;LANGUAGE=;NFU_LOCALE_DIR=${CMAKE_BINARY_DIR}/locale;${environment}")
+    if(ARG_LABELS)
+      set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+    if(ARG_SERIAL)
+      set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE)
+    endif()
+  endforeach()
+endfunction()
+
+# nfu_shard_tests(<executable> <count>): the executable's tests run as
+# <count> CTest tests (GoogleTest's sharding), before nfu_add_test makes it.
+function(nfu_shard_tests name count)
+  set_property(GLOBAL PROPERTY NFU_TEST_SHARDS_${name} ${count})
 endfunction()
 
 # nfu_add_test_folder(<prefix> [LIBS <target>...])

@@ -18,6 +18,7 @@
 #include "common/firmware/FirmwareFile.h"
 #include "common/protocol/UpdateProtocol.h"
 #include "common/support/Trace.h"
+#include "support/TempDir.h"
 #include "devsim/Simulator.h"
 #include "lab/Lab.h"
 #include "lab/LabAvailability.h"
@@ -197,7 +198,7 @@ int main(int argc, char** argv)
     image[1] = 0xAA;
     image[30] = PLATFORM >> 8;
     image[31] = PLATFORM & 0xFF;
-    const std::string path = "/tmp/nfu-bench-parallel.dfu";
+    const std::string path = nfutest::TempDir() + "/nfu-bench-parallel.dfu";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     bench.ui.path = wxString::FromUTF8(path.c_str());
     const size_t blocks = IMAGE_SIZE / 256;

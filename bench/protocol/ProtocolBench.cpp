@@ -27,6 +27,7 @@
 #include "common/endpoint/UserInterface.h"
 #include "common/protocol/UpdateProtocol.h"
 #include "common/support/Trace.h"
+#include "support/TempDir.h"
 #include "devsim/Simulator.h"
 #include "lab/Lab.h"
 #include "lab/LabAvailability.h"
@@ -271,7 +272,7 @@ std::string WriteImage()
     image[0] = 0x55;
     image[1] = 0xAA;
     bxProtocol::PutBigEndian16(&image[30], PLATFORM);
-    const std::string path = "/tmp/nfu-bench-" + std::to_string(getpid()) + ".dfu";
+    const std::string path = nfutest::TempDir() + "/nfu-bench-" + std::to_string(getpid()) + ".dfu";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     return path;
 }

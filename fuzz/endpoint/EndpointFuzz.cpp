@@ -20,6 +20,7 @@
 #include "common/protocol/UpdateProtocol.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -76,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_FuzzPool = std::make_unique<bxPool>(1000);
         g_Endpoint = std::make_unique<FuzzedEndpoint>();
         g_Endpoint->SetPool(g_FuzzPool.get());
+        // The devices the replies added are the pool's to delete, before the leak check.
+        std::atexit([] { g_FuzzPool->Clear(true, true, true); });
     }
     if (size < 5)
         return 0;

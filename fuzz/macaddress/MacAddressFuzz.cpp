@@ -3,6 +3,7 @@
 // searched in memory and from a file on disk. A result that breaks the
 // assignment rule, or a difference between the two, aborts.
 #include "common/support/MacAddressFile.h"
+#include "support/TempDir.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -64,8 +65,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_DevNull = open("/dev/null", O_WRONLY);
     g_Stdout = dup(STDOUT_FILENO);
     Check(g_DevNull >= 0 && g_Stdout >= 0);
-    char path[] = "/tmp/nfu-fuzz-macaddress-XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path = nfutest::TempTemplate("nfu-fuzz-macaddress-");
+    const int fd = mkstemp(path.data());
     Check(fd >= 0);
     close(fd);
     g_FilePath = path;

@@ -65,6 +65,9 @@ void SetUpEndpoint()
     g_FuzzPool = std::make_unique<bxPool>(200);
     g_Endpoint = std::make_unique<FuzzedEndpoint>();
     g_Endpoint->SetPool(g_FuzzPool.get());
+    // The devices the replies added are the pool's to delete, before the leak check.
+    static bool clearAtExit = std::atexit([] { g_FuzzPool->Clear(true, true, true); }) == 0;
+    (void)clearAtExit;
 }
 
 void FeedEndpoint(uint8_t control, const bxReceivedDatagram& datagram)

@@ -1,5 +1,7 @@
 #include "app/FirmwareUpdateFrame.h"
 
+#include "NfuVersion.h"
+
 #include "Network/AdapterRecord.h"
 #include "Network/AdapterSource.h"
 #include "Object/Pool.h"
@@ -77,7 +79,7 @@ bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, co
       m_InterfaceCheckTimer(this, ID_TIMER),
       m_DockManager(nullptr, wxAUI_MGR_DEFAULT),
       m_Pool(std::make_unique<bxPool>(INT_MAX)),
-      m_Journal(std::make_unique<bxUpdateJournal>(bxUpdateJournal::DefaultPath(), "NetworkFirmwareUpdate 1.5")),
+      m_Journal(std::make_unique<bxUpdateJournal>(bxUpdateJournal::DefaultPath(), "NetworkFirmwareUpdate " NFU_VERSION)),
       m_UpdateSocket(CreateUpdateSocket()),
       m_InterfaceDialog(this, _("Select Network Interface")),
       m_FirmwareChoice(std::make_unique<bxFirmwareChoice>(*m_UpdateSocket, this))
@@ -90,7 +92,7 @@ bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, co
     m_UpdateSocket->SetPool(m_Pool.get());
     m_UpdateSocket->SetListener(this);
     m_UpdateSocket->Updates().SetJournal(m_Journal.get());
-    SetTitle(GetTitle() + " " + "1.5");
+    SetTitle(GetTitle() + " " + NFU_VERSION);
     SetIcon(wxIcon(window_icon_xpm));
     SetUpDockManager();
     // With several interfaces the user chooses first; the first scan

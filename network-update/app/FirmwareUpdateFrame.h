@@ -52,7 +52,7 @@ public:
     using UpdateSocketFactory = std::function<std::unique_ptr<bxUpdateSocket>()>;
     static void SetUpdateSocketFactory(UpdateSocketFactory factory);
 
-    // The frame takes the window name "frame"; its title gets " 1.5".
+    // The frame takes the window name "frame"; its title gets the version (" 1.5").
     bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, const wxString& title,
                           const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                           long style = wxDEFAULT_FRAME_STYLE);

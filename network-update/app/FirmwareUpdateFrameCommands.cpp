@@ -173,7 +173,7 @@ void bxFirmwareUpdateFrame::OnRequestScreenshot(wxCommandEvent&)
 {
     const bxUpdateDevice* device = FirstSelectedDevice();
     if (!device) {
-        ShowMessage(_("No Device Selected"), _("Set IP"), OK_BOX);
+        ShowMessage(_("No Device Selected"), _("Screenshot"), OK_BOX);
         return;
     }
     if (!RefuseAddressConflict({device}, _("Screenshot")))

@@ -1,5 +1,6 @@
 #include "cli/NfuOptions.h"
 
+#include "NfuVersion.h"
 #include "common/support/UpdateRecord.h"
 
 #include <CLI/CLI.hpp>
@@ -8,7 +9,7 @@
 
 namespace {
 
-const char* const VERSION = "nfu 1.5";
+const char* const VERSION = "nfu " NFU_VERSION;
 
 void AddTargets(CLI::App* command, bxNfuTargets& targets)
 {

@@ -34,7 +34,7 @@ protected:
         field->RegisterColumn("IP Mask", "GenericIP Mask");
         field->RegisterColumn("Name", "GenericName");
         parent->Show();
-        nfutest::RunEventLoopFor(30);
+        ASSERT_TRUE(nfutest::RunEventLoopUntil([this] { return parent->IsShownOnScreen(); }, 5000));
     }
     void TearDown() override { delete parent; }
 
@@ -50,8 +50,19 @@ protected:
         key.SetEventObject(text());
         text()->GetEventHandler()->ProcessEvent(key);
     }
-    // Waits out the debounce.
-    void Settle() { nfutest::RunEventLoopFor(bxFilterComboCtrl::kDebounceMilliseconds + 150); }
+    // The debounce timer, driven by the tests: no test waits for the clock.
+    static wxTimer& Debounce(bxFilterComboCtrl& control) { return const_cast<wxTimer&>(control.GetDebounceTimer()); }
+    // Handles what the field posted to itself (CallAfter).
+    static void Pending() { wxTheApp->ProcessPendingEvents(); }
+    // As if the debounce time had passed: the timer, if it runs, fires.
+    static void RunOut(bxFilterComboCtrl& control)
+    {
+        Pending();
+        if (Debounce(control).IsRunning())
+            Debounce(control).Notify();
+        Pending();
+    }
+    void Settle() { RunOut(*field); }
     wxColour ColourAt(long position) const
     {
         wxTextAttr style;
@@ -64,17 +75,27 @@ protected:
     bxFilterComboCtrl* field = nullptr;
 };
 
+// Each change starts the one-shot timer anew; the filter is applied when it
+// runs out, once, and not again for the same text.
 TEST_F(FilterField, TypingAppliesTheFilterOnce200msAfterTheLastChange)
 {
+    wxTimer& debounce = Debounce(*field);
     Type("n");
-    nfutest::RunEventLoopFor(120);
+    ASSERT_TRUE(debounce.IsRunning());
+    EXPECT_TRUE(debounce.IsOneShot());
+    EXPECT_EQ(debounce.GetInterval(), bxFilterComboCtrl::kDebounceMilliseconds);
     Type("a");
-    nfutest::RunEventLoopFor(120);
+    // Whatever is left of the wait, the next change starts it again with
+    // the whole 200 ms (a longer interval stands out).
+    debounce.Start(60000, wxTIMER_ONE_SHOT);
     Type("m");
-    nfutest::RunEventLoopFor(120);
-    EXPECT_EQ(parent->changed, 0);  // 360 ms of typing, never 200 ms quiet
+    EXPECT_EQ(debounce.GetInterval(), bxFilterComboCtrl::kDebounceMilliseconds);
+    Pending();
+    EXPECT_EQ(parent->changed, 0);  // never applied while the timer runs
     Settle();
     EXPECT_EQ(parent->changed, 1);
+    EXPECT_EQ(field->GetEffectiveFilter(), "nam");
+    EXPECT_FALSE(debounce.IsRunning());
 
     // The same text again applies nothing.
     text()->SetValue("nam");
@@ -112,7 +133,7 @@ TEST_F(FilterField, TheBaseFilterIsAlwaysPartOfTheEffectiveFilter)
     based.GetTextField()->SetInsertionPointEnd();
     based.GetTextField()->SetValue("ip ");  // change notification, caret at the end
     based.GetTextField()->SetInsertionPointEnd();
-    nfutest::RunEventLoopFor(bxFilterComboCtrl::kDebounceMilliseconds + 150);
+    RunOut(based);
     EXPECT_EQ(based.GetEffectiveFilter(), "ip,Name=lamp");
     EXPECT_TRUE(based.GetPendingCompletion().empty());  // completion is off here
 }
@@ -195,7 +216,7 @@ TEST_F(FilterField, EnterCommitsTheTextToTheHistoryWithoutALineBreak)
     Type("Name=lamp");
     Settle();
     Type("\n");
-    nfutest::RunEventLoopFor(20);
+    Pending();
     EXPECT_EQ(text()->GetValue(), "Name=lamp");
     ASSERT_EQ(field->GetHistory().size(), 1u);
     EXPECT_EQ(field->GetHistory()[0], "Name=lamp");
@@ -206,12 +227,12 @@ TEST_F(FilterField, EnterCommitsTheTextToTheHistoryWithoutALineBreak)
     text()->ChangeValue("");
     Type("ip");
     Type("\n");
-    nfutest::RunEventLoopFor(20);
+    Pending();
     EXPECT_EQ(field->GetHistory()[0], "ip");
     Settle();
     text()->SetInsertionPoint(2);
     Type("\r\n");
-    nfutest::RunEventLoopFor(20);
+    Pending();
     EXPECT_EQ(text()->GetValue(), "ip");
     EXPECT_EQ(field->GetHistory().size(), 2u);
 }
@@ -289,8 +310,9 @@ TEST_F(FilterField, TheHistoryOpensBelowTheFieldAsWideAsThePanel)
     parent->SetSize(wxSize(600, 200));
     field->SetSize(wxSize(560, 30));
     field->OpenHistory();
-    nfutest::RunEventLoopFor(50);
-    ASSERT_TRUE(field->GetHistoryCombo()->IsPopupShown());
+    ASSERT_TRUE(nfutest::RunEventLoopUntil(
+        [this] { return field->GetHistoryCombo()->IsPopupShown() && field->GetHistoryCombo()->GetPopupWindow()->IsShownOnScreen(); },
+        5000));
     EXPECT_EQ(field->GetHistoryList()->GetColumnWidth(0), 560 - 25);
     const wxRect popup = field->GetHistoryCombo()->GetPopupWindow()->GetScreenRect();
     const wxRect fieldRect = text()->GetScreenRect();

@@ -301,8 +301,7 @@ TEST_F(FilterList, AnObjectDestroyedWhileShownLosesItsRow)
     Record* gone = Add("gone");
     delete gone;  // still in the pool, but announced its end
     EXPECT_EQ(Column(0), std::vector<wxString>{"a"});
-    pool->RemoveFirst();
-    pool->RemoveLast();
+    pool->RemoveLast();  // "a" stays, for the pool to delete
 }
 
 TEST_F(FilterList, TheDestructorWritesATraceLineOnlyWhenThePoolNoLongerListsIt)

@@ -121,7 +121,7 @@ protected:
         Record prototype("prototype");
         list->SetColumnsFromObject(&prototype);
         frame->Show();
-        nfutest::RunEventLoopFor(50);
+        ASSERT_TRUE(nfutest::RunEventLoopUntil([this] { return frame->IsShownOnScreen(); }, 5000));
     }
     void TearDown() override
     {

@@ -11,24 +11,33 @@ using namespace listtest;
 
 namespace {
 
+// Input goes through the display, so each step waits until its effect
+// shows (or five seconds have passed), never for a fixed time.
+constexpr int kInputTimeoutMs = 5000;
+
 class ListsUi : public ListWindow {
 protected:
-    void Click(const wxPoint& client, wxWindow* window, int modifiers = 0)
+    void MoveTo(const wxPoint& screen)
     {
-        sim.MouseMove(window->ClientToScreen(client));
-        nfutest::RunEventLoopFor(50);
+        sim.MouseMove(screen);
+        EXPECT_TRUE(nfutest::RunEventLoopUntil([&] { return wxGetMousePosition() == screen; }, kInputTimeoutMs));
+    }
+    // Clicks and waits until `done` holds.
+    void Click(const wxPoint& client, wxWindow* window, const std::function<bool()>& done, int modifiers = 0)
+    {
+        MoveTo(window->ClientToScreen(client));
         if (modifiers)
             sim.KeyDown(WXK_CONTROL);
         sim.MouseClick();
         if (modifiers)
             sim.KeyUp(WXK_CONTROL);
-        nfutest::RunEventLoopFor(150);
+        EXPECT_TRUE(nfutest::RunEventLoopUntil(done, kInputTimeoutMs));
     }
-    void ClickRow(const wxString& name, int modifiers = 0)
+    void ClickRow(const wxString& name, const std::function<bool()>& done, int modifiers = 0)
     {
         wxRect rect;
         ctrl()->GetItemRect(RowOf(name), rect);
-        Click(wxPoint(rect.x + 30, rect.y + rect.height / 2), ctrl(), modifiers);
+        Click(wxPoint(rect.x + 30, rect.y + rect.height / 2), ctrl(), done, modifiers);
     }
     wxUIActionSimulator sim;
 };
@@ -41,11 +50,11 @@ TEST_F(ListsUi, ClickingRowsSelectsTheirObjectsOneEventEach)
     a->AddEventHandler(&recorder);
     b->AddEventHandler(&recorder);
 
-    ClickRow("alpha");
+    ClickRow("alpha", [&] { return a->IsSelected(); });
     EXPECT_TRUE(a->IsSelected());
     EXPECT_EQ(recorder.Count(bxEVT_OBJECT_SELECTED), 1u);
 
-    ClickRow("bravo");
+    ClickRow("bravo", [&] { return b->IsSelected(); });
     EXPECT_FALSE(a->IsSelected());
     EXPECT_TRUE(b->IsSelected());
     EXPECT_EQ(recorder.Count(bxEVT_OBJECT_SELECTED), 2u);
@@ -58,9 +67,9 @@ TEST_F(ListsUi, CtrlAOnTheListSelectsEverything)
 {
     for (const char* name : {"a", "b", "c"})
         Add(name);
-    ClickRow("b");
+    ClickRow("b", [&] { return SelectedRows().size() == 1; });
     sim.Char('a', wxMOD_CONTROL);
-    nfutest::RunEventLoopFor(150);
+    nfutest::RunEventLoopUntil([&] { return SelectedRows().size() == 3; }, kInputTimeoutMs);
     for (bxObjectWithProperties* object : pool->GetObjects())
         EXPECT_TRUE(object->IsSelected());
     EXPECT_EQ(SelectedRows().size(), 3u);
@@ -72,20 +81,20 @@ TEST_F(ListsUi, TypingIntoTheFilterFieldProposesAndNarrowsTheRows)
     Add("far", "10.0.0.1");
     wxTextCtrl* text = list->GetFilterField()->GetTextField();
     text->SetFocus();
-    nfutest::RunEventLoopFor(50);
+    nfutest::RunEventLoopUntil([&] { return wxWindow::FindFocus() == text; }, kInputTimeoutMs);
     sim.Text("ip");
-    nfutest::RunEventLoopFor(400);
+    nfutest::RunEventLoopUntil([&] { return text->GetValue() == "ip Address"; }, kInputTimeoutMs);
     EXPECT_EQ(text->GetValue(), "ip Address");
     EXPECT_EQ(list->GetFilterField()->GetPendingCompletion(), " Address");
 
     sim.Char(WXK_RIGHT);
     sim.Text("=10.");
-    nfutest::RunEventLoopFor(400);
+    nfutest::RunEventLoopUntil([&] { return Column(0) == std::vector<wxString>{"far"}; }, kInputTimeoutMs);
     EXPECT_EQ(text->GetValue(), "ip Address=10.");
     EXPECT_EQ(Column(0), std::vector<wxString>{"far"});
 
     sim.Char(WXK_RETURN);
-    nfutest::RunEventLoopFor(100);
+    nfutest::RunEventLoopUntil([&] { return !list->GetFilterField()->GetHistory().empty(); }, kInputTimeoutMs);
     EXPECT_EQ(text->GetValue(), "ip Address=10.");
     ASSERT_FALSE(list->GetFilterField()->GetHistory().empty());
     EXPECT_EQ(list->GetFilterField()->GetHistory()[0], "ip Address=10.");
@@ -95,11 +104,13 @@ TEST_F(ListsUi, ClickingAHeaderSortsDescendingThenAscending)
 {
     for (const char* name : {"b", "c", "a"})
         Add(name);
-    const wxPoint header(20, 8);  // the first column's heading
-    Click(header, ctrl());
-    EXPECT_EQ(Column(0), (std::vector<wxString>{"c", "b", "a"}));
-    nfutest::RunEventLoopFor(600);  // not a double click
-    Click(header, ctrl());
+    // The first column's heading, clicked twice; the second click lies
+    // farther from the first than a double click may (the toolkit allows a
+    // few pixels), so it counts as a click of its own at once.
+    const std::vector<wxString> descending{"c", "b", "a"}, ascending{"a", "b", "c"};
+    Click(wxPoint(20, 8), ctrl(), [&] { return Column(0) == descending; });
+    EXPECT_EQ(Column(0), descending);
+    Click(wxPoint(45, 8), ctrl(), [&] { return Column(0) == ascending; });
     EXPECT_EQ(Column(0), (std::vector<wxString>{"a", "b", "c"}));
 }
 
@@ -110,12 +121,16 @@ namespace {
 TEST_F(ListsUi, ARightClickOnARowShowsTheColumnChooserAlone)
 {
     Add("a");
-    int menusOpened = 0;
+    int menusOpened = 0, menusClosed = 0;
     std::vector<int> firstItems;  // the first item's id of every menu opened
     list->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
         ++menusOpened;
         if (event.GetMenu() && event.GetMenu()->GetMenuItemCount() > 0)
             firstItems.push_back(event.GetMenu()->FindItemByPosition(0)->GetId());
+        event.Skip();
+    });
+    list->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& event) {
+        ++menusClosed;
         event.Skip();
     });
     // Every menu that opens is closed again with Escape.
@@ -125,10 +140,9 @@ TEST_F(ListsUi, ARightClickOnARowShowsTheColumnChooserAlone)
 
     wxRect rect;
     ctrl()->GetItemRect(RowOf("a"), rect);
-    sim.MouseMove(ctrl()->ClientToScreen(wxPoint(rect.x + 30, rect.y + rect.height / 2)));
-    nfutest::RunEventLoopFor(50);
+    MoveTo(ctrl()->ClientToScreen(wxPoint(rect.x + 30, rect.y + rect.height / 2)));
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    nfutest::RunEventLoopFor(900);
+    EXPECT_TRUE(nfutest::RunEventLoopUntil([&] { return menusOpened >= 1 && menusClosed >= 1; }, kInputTimeoutMs));
     closer.Stop();
 
     // The toolkit may announce one menu more than once: what counts is

@@ -1,12 +1,12 @@
 // The adapter list: encoding of addresses, the capacity rule, and the walk
 // over the system's adapters.
 #include "Network/AdapterList.h"
+#include "lab/NetnsScope.h"
 #include "Network/AdapterRecord.h"
 
 #include <gtest/gtest.h>
 
 #include <net/if.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -113,7 +113,8 @@ bool RunInOwnNetworkNamespace(const std::function<void()>& body)
 {
     bool entered = false;
     std::thread thread([&] {
-        entered = unshare(CLONE_NEWNET) == 0;
+        nfulab::NetnsScope fresh(nfulab::FreshNetns{});
+        entered = fresh.Ok();
         if (entered)
             body();
     });

@@ -2,7 +2,7 @@
 // network namespace it makes itself, with nothing but loopback in it.
 #include "Network/DatagramSocket.h"
 #include "Network/TunnelSocket.h"
-#include "PrivateLoopback.h"
+#include "lab/NetnsScope.h"
 #include "support/AssertCapture.h"
 #include "support/MessageBoxRecorder.h"
 
@@ -94,9 +94,9 @@ class TunnelSocketTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        network = std::make_unique<nfutest::PrivateLoopback>();
+        network = std::make_unique<nfulab::NetnsScope>(nfulab::FreshNetns{});
         if (!network->Ok())
-            GTEST_SKIP() << "no private network namespace for the socket tests: " << network->Why();
+            GTEST_SKIP() << "no private network namespace for the socket tests: " << network->Error();
         peer = std::make_unique<Peer>();
     }
     void TearDown() override
@@ -113,7 +113,7 @@ protected:
         return *tunnel;
     }
 
-    std::unique_ptr<nfutest::PrivateLoopback> network;
+    std::unique_ptr<nfulab::NetnsScope> network;
     std::unique_ptr<Peer> peer;
     std::unique_ptr<bxTunnelSocket> tunnel;
 };

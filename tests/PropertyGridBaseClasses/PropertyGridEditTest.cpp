@@ -20,7 +20,6 @@
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 
-#include <cstdlib>
 #include <memory>
 
 using nfutest::MessageBoxRecorder;
@@ -450,28 +449,6 @@ TEST(UndoReplayTest, AnObjectDestroyedWhileItsGroupIsRestoredIsSkipped)
     EXPECT_FALSE(second);
     ASSERT_EQ(undo.GetRedoList().size(), 1u);
     EXPECT_EQ(undo.GetRedoList().front().entries.size(), 1u);
-}
-
-// Not a check: shows two objects in a grid for a while when asked, so that a
-// screenshot can be taken (NFU_GRID_SHOW_MS=milliseconds).
-TEST_F(PropertyGridEditTest, ShowForALook)
-{
-    const char* showFor = std::getenv("NFU_GRID_SHOW_MS");
-    if (!showFor)
-        GTEST_SKIP() << "set NFU_GRID_SHOW_MS to look at the grid";
-    first.m_Position.SetValue(10, 0);
-    first.m_Position.SetValue(20, 1);
-    second.m_Position.SetValue(10, 0);
-    second.m_Position.SetValue(25, 1);
-    first.m_Position.SetExpanded(true);
-    first.m_Universe.SetCombined(517);
-    second.m_Universe.SetCombined(517);
-    frame->SetPosition(wxPoint(0, 0));
-    frame->Show();
-    nfutest::RunEventLoopFor(100);
-    EditBoth();
-    grid->ExpandAll();
-    nfutest::RunEventLoopFor(std::atoi(showFor));
 }
 
 }  // namespace

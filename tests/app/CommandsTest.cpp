@@ -1,6 +1,7 @@
 // The main window's commands as the user meets them: the exact message
 // boxes, what each command sends, and what becomes of the device list.
 #include "FrameFixture.h"
+#include "NoDeviceCases.h"
 
 #include "Lists/BaseListPropertyGrid.h"
 #include "Lists/FilterList.h"
@@ -121,19 +122,9 @@ TEST_F(CommandsTest, IdentifyAsksTheSelectedDevicesForFiveSeconds)
 
 TEST_F(CommandsTest, CommandsWithoutSelectedDeviceSayWhatIsMissingAndDoNothingElse)
 {
-    const struct {
-        int command;
-        const char* text;
-        const char* caption;
-    } cases[] = {
-        {bxFirmwareUpdateFrame::ID_FLASH, "No Device Selected", "Flash Firmware"},
-        {bxFirmwareUpdateFrame::ID_SET_IP, "No Device Selected", "Set IP"},
-        {bxFirmwareUpdateFrame::ID_SCREENSHOT, "No Device Selected", "Set IP"},
-        {bxFirmwareUpdateFrame::ID_MAC_SERIAL, "No Device selected", "Message"},
-    };
     OpenIdle();
     AddDevice(Ip(192, 168, 1, 50));  // listed, not selected
-    for (const auto& c : cases) {
+    for (const NoDeviceCase& c : kNoDeviceCases) {
         SCOPED_TRACE(c.command);
         ui.Clear();
         Endpoint().sent.clear();

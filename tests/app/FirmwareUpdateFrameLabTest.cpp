@@ -1,6 +1,7 @@
 // The main window in the lab: in-process in the lab's host namespace, and
 // the real program started there on the test's virtual display.
 #include "../common/PortHolder.h"
+#include "NfuVersion.h"
 
 #include "app/FirmwareUpdateFrame.h"
 #include "lab/Lab.h"
@@ -117,7 +118,7 @@ TEST_F(FirmwareUpdateFrameLabTest, HostAddressIsTheLabInterfaceAndZeroWithLoopba
     EXPECT_EQ(frame->GetHostAddress(), 0u);
     EXPECT_EQ(frame->GetHostMask(), 0u);
     EXPECT_TRUE(frame->GetUpdateSocket().HasSocket());
-    EXPECT_EQ(frame->GetTitle(), "Network Firmware Update 1.5");
+    EXPECT_EQ(frame->GetTitle(), "Network Firmware Update " NFU_VERSION);
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
@@ -137,7 +138,7 @@ TEST_F(FirmwareUpdateFrameLabTest, PortHeldElsewhereIsReportedAndTheWindowStillO
     EXPECT_FALSE(frame->GetUpdateSocket().HasSocket());
     frame->Show();
     EXPECT_TRUE(frame->IsShown());
-    EXPECT_EQ(frame->GetTitle(), "Network Firmware Update 1.5");
+    EXPECT_EQ(frame->GetTitle(), "Network Firmware Update " NFU_VERSION);
 }
 
 TEST_F(FirmwareUpdateFrameLabTest, ProgramOpensItsWindowInTheLab)

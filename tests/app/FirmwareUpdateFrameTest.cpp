@@ -1,6 +1,7 @@
 // The main window as the program builds it: title, status line, size, icon,
 // dock colours, toolbar, shortcut, and closing through Exit.
 #include "app/FirmwareUpdateFrame.h"
+#include "NfuVersion.h"
 
 #include "Network/AdapterRecord.h"
 #include "Network/AdapterSource.h"
@@ -42,7 +43,7 @@ protected:
 
 TEST_F(FirmwareUpdateFrameTest, WindowTitleStatusLineSizeAndIcon)
 {
-    EXPECT_EQ(frame->GetTitle(), "Network Firmware Update 1.5");
+    EXPECT_EQ(frame->GetTitle(), "Network Firmware Update " NFU_VERSION);
     EXPECT_EQ(frame->GetName(), "frame");
     EXPECT_EQ(frame->GetSize(), wxSize(1000, 700));
 
@@ -169,7 +170,7 @@ TEST(FirmwareUpdateFrameHostAddressTest, FirstAdapterGivesHostAddressAndMask)
         auto* frame = new bxFirmwareUpdateFrame(nullptr, wxID_ANY, "Network Firmware Update");
         EXPECT_EQ(frame->GetHostAddress(), c.address);
         EXPECT_EQ(frame->GetHostMask(), c.mask);
-        EXPECT_EQ(frame->GetTitle(), "Network Firmware Update 1.5");
+        EXPECT_EQ(frame->GetTitle(), "Network Firmware Update " NFU_VERSION);
         delete frame;
     }
     bxSetAdapterQuery({});

@@ -14,7 +14,8 @@ are remarks; "nothing" and "only" are allowed words). The check fails when
     it (or of a package not named: wx/ is wxWidgets, nlohmann/ is
     nlohmann_json, CLI/ is CLI11, gtest/ and benchmark/ are the test
     frameworks),
-  - a quoted include names no file of the tree.
+  - a quoted include names no file of the tree (a header CMake makes from
+    a template, NAME.h from NAME.h.in, counts as one).
 System headers (<vector>, <sys/socket.h>, <windows.h>) are always allowed.
 A target that only gathers others (an INTERFACE library) stands for all of
 them.
@@ -182,6 +183,15 @@ def includes_of(path):
                 yield number, match.group(1) == '"', match.group(2)
 
 
+def configured_headers(project_root):
+    """Headers CMake makes from a template (NAME.h.in) anywhere in the tree."""
+    names = set()
+    for folder, subfolders, files in os.walk(project_root):
+        subfolders[:] = [s for s in subfolders if not s.startswith(".") and s != "build"]
+        names.update(f[:-3] for f in files if f.endswith(".h.in"))
+    return names
+
+
 def check(project_root):
     project_root = os.path.abspath(project_root)
     components = find_components(project_root)
@@ -191,6 +201,7 @@ def check(project_root):
         aggregates.update(component.aggregates)
     target_owner = {t: c for c in builders for t in c.targets}
     roots = sorted({r for c in builders for r in c.include_roots})
+    configured = configured_headers(project_root)
     faults = []
 
     def allowed_names(component):
@@ -222,6 +233,8 @@ def check(project_root):
                     continue
                 candidates = [os.path.join(os.path.dirname(path), header)] + [os.path.join(r, header) for r in roots]
                 found = next((os.path.normpath(c) for c in candidates if os.path.isfile(c)), None)
+                if found is None and header in configured:
+                    continue
                 if found is None:
                     faults.append('%s: includes "%s", which is no file of the tree' % (where(path, number), header))
                     continue

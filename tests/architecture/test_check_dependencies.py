@@ -36,6 +36,8 @@ def clean_tree():
         "lib/Low/Detail.h": "#pragma once\n",
         "lib/High/CMakeLists.txt": HIGH_CMAKE,
         "lib/High/High.h": '#pragma once\n#include "Low/Low.h"\n#include <wx/string.h>\n',
+        "lib/High/High.cpp": '#include "High/High.h"\n#include "Version.h"\n',  # made from cmake/Version.h.in
+        "cmake/Version.h.in": "#define VERSION \"@PROJECT_VERSION@\"\n",
     }
 
 

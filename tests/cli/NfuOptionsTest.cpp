@@ -3,6 +3,8 @@
 // the dotted addresses it accepts.
 #include "cli/NfuOptions.h"
 
+#include "NfuVersion.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -42,7 +44,7 @@ TEST(NfuOptionsTest, CommandLinesAndTheirExitStatus)
     };
     const Case cases[] = {
         {{"--help"}, 0, "set-mac-serial"},
-        {{"--version"}, 0, "nfu 1.5"},
+        {{"--version"}, 0, "nfu " NFU_VERSION},
         {{"flash", "--help"}, 0, "--keep-going"},
         {{}, 2, "subcommand"},
         {{"frobnicate"}, 2, "'frobnicate' is no command of nfu"},

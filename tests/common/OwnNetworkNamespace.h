@@ -4,6 +4,10 @@
 // reach any other network; commands started meanwhile run there too.
 #pragma once
 
+namespace nfulab {
+class NetnsScope;
+}
+
 namespace nfutest {
 
 class OwnNetworkNamespace {
@@ -21,7 +25,7 @@ public:
     bool Run(const char* command) const;
 
 private:
-    int m_original = -1;
+    nfulab::NetnsScope* m_scope = nullptr;  // on Linux: the lab's namespace helper (lab/NetnsScope.h)
     bool m_entered = false;
 };
 

@@ -72,7 +72,7 @@ TEST(PromptQueueTest, AQueueDestroyedWithPromptsWaitingShowsNothing)
         bxPromptQueue queue;
         queue.Tell("never", "Message", wxOK);
     }
-    RunEventLoopFor(50);
+    wxTheApp->ProcessPendingEvents();  // what the queue posted to itself
     EXPECT_TRUE(ui.messages.empty());
 }
 

@@ -7,9 +7,9 @@
 
 #include "devsim/Crc32.h"
 #include "devsim/Simulator.h"
-#include "lab/Lab.h"
 #include "lab/LabAvailability.h"
 #include "lab/NetnsScope.h"
+#include "lab/SimulatedLab.h"
 #include "support/ToolkitSession.h"
 
 #include <wx/image.h>
@@ -36,8 +36,7 @@ protected:
         pool.Clear(false, true, false);
         m_LabEndpoint.reset();
         m_LabScreenshots.reset();
-        if (m_Simulator)
-            m_Simulator->Stop();
+        m_Lab.reset();
     }
 
     // The lab, `count` devices from 10.77.0.10 on (changed by `adjust`),
@@ -46,30 +45,10 @@ protected:
     void Start(int count, const std::function<void(int, devsim::DeviceConfig&)>& adjust = {},
                bool secondInterface = false)
     {
-        m_Lab = std::make_unique<nfulab::Lab>(nfulab::LabOptions{0, secondInterface, 24});
-        ASSERT_TRUE(m_Lab->Ok()) << m_Lab->Error();
-        devsim::SimulatorOptions options;
-        for (int i = 0; i < count; ++i) {
-            devsim::DeviceConfig device;
-            device.name = "Device " + std::to_string(i + 1);
-            device.firmware = "1.0." + std::to_string(i);
-            device.serial = uint16_t(100 + i);
-            device.platform = 0x0102;
-            device.mac = {{0x00, 0x50, 0xC2, 0x00, 0x01, uint8_t(i)}};
-            device.address = ParseAddress(m_Lab->DeviceAddress(i));
-            device.interfaceName = m_Lab->DeviceInterface(0);
-            device.faults.rebootMs = 300;
-            if (adjust)
-                adjust(i, device);
-            options.devices.push_back(device);
-        }
-        options.networkNamespace = m_Lab->DeviceNamespace();
-        options.seed = 7;
-        m_Simulator = std::make_unique<devsim::Simulator>(options);
-        std::string error;
-        ASSERT_TRUE(m_Simulator->Start(&error)) << error;
+        m_Lab = std::make_unique<nfulab::SimulatedLab>();
+        ASSERT_NO_FATAL_FAILURE(m_Lab->Start(count, adjust, nfulab::LabOptions{0, secondInterface, 24}));
         {
-            nfulab::NetnsScope inside(m_Lab->HostNamespace());
+            nfulab::NetnsScope inside(m_Lab->Lab().HostNamespace());
             ASSERT_TRUE(inside.Ok()) << inside.Error();
             m_LabEndpoint = std::make_unique<RecordingEndpoint>();
         }
@@ -82,7 +61,9 @@ protected:
     }
 
     RecordingEndpoint& Endpoint() { return *m_LabEndpoint; }
-    devsim::Simulator& Simulator() { return *m_Simulator; }
+    devsim::Simulator& Simulator() { return m_Lab->Simulator(); }
+    std::string Address(int n) const { return m_Lab->Address(n); }
+    nfulab::Lab& Lab() { return m_Lab->Lab(); }
 
     // Ticks every `tickMs` (100 as in the program) until the endpoint is idle.
     bool RunUntilIdle(int tickMs, int timeoutMs)
@@ -97,7 +78,20 @@ protected:
     {
         Endpoint().Discovery().StartScan();
         ASSERT_TRUE(RunUntilIdle(100, 5000));
-        RunEventLoopFor(100);  // late replies
+        ASSERT_TRUE(WaitForEveryDevice());
+    }
+
+    // Late replies: until every simulated device is listed.
+    bool WaitForEveryDevice()
+    {
+        return RunEventLoopUntil(
+            [this] {
+                for (size_t i = 0; i < Simulator().DeviceCount(); ++i)
+                    if (!Endpoint().Discovery().FindDevice(Simulator().DeviceState(i).address))
+                        return false;
+                return true;
+            },
+            5000);
     }
 
     bool Flash(const Bytes& image, int tickMs, int timeoutMs)
@@ -114,12 +108,10 @@ protected:
         return devsim::Crc32(image.data(), image.size());
     }
 
-    bxUpdateDevice* Device(int n) { return Endpoint().Discovery().FindDevice(ParseAddress(m_Lab->DeviceAddress(n))); }
-
-    std::unique_ptr<nfulab::Lab> m_Lab;
+    bxUpdateDevice* Device(int n) { return Endpoint().Discovery().FindDevice(ParseAddress(Address(n))); }
 
 private:
-    std::unique_ptr<devsim::Simulator> m_Simulator;
+    std::unique_ptr<nfulab::SimulatedLab> m_Lab;
     std::unique_ptr<RecordingEndpoint> m_LabEndpoint;
     std::unique_ptr<ScreenshotOffer> m_LabScreenshots;
     wxTimer m_Pump;
@@ -155,13 +147,13 @@ TEST_F(ProtocolLabTest, ScanFindsEveryDeviceWithItsIdentity)
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(device->GetName(), names[i]);
         EXPECT_EQ(device->GetFirmware(), firmware[i]);
-        EXPECT_EQ(device->GetAddressText(), m_Lab->DeviceAddress(i));
+        EXPECT_EQ(device->GetAddressText(), Address(i));
         EXPECT_EQ(device->GetSerialText(), serials[i]);
         EXPECT_EQ(device->GetPlatform(), 0x0102);
         EXPECT_EQ(device->GetMacText(), wxString::Format("00:50:C2:00:01:%02X", i));
         EXPECT_TRUE(device->IsReachable());
     }
-    EXPECT_EQ(Device(4)->GetStaticAddress(), ParseAddress(m_Lab->DeviceAddress(4)));
+    EXPECT_EQ(Device(4)->GetStaticAddress(), ParseAddress(Address(4)));
     EXPECT_EQ(Device(4)->GetGateway(), 0x0A4D00FEu);
     EXPECT_EQ(Device(0)->GetGateway(), 0u);
     EXPECT_TRUE(ui.messages.empty());
@@ -300,9 +292,9 @@ TEST_F(ProtocolLabTest, LostFinishAcknowledgementsDoNotEndTheRun)
         EXPECT_EQ(Device(i)->GetFirmware(), wxString::Format("CRC %08X", ChecksumOf(image)));
     }
     const wxString unconfirmed = "The update of %s (%s) was not confirmed by the device: check its firmware version.";
-    EXPECT_EQ(ui.Texts(), std::vector<wxString>{wxString::Format(unconfirmed, "Device 1", m_Lab->DeviceAddress(0)) +
+    EXPECT_EQ(ui.Texts(), std::vector<wxString>{wxString::Format(unconfirmed, "Device 1", Lab().DeviceAddress(0)) +
                                                 "\n" +
-                                                wxString::Format(unconfirmed, "Device 2", m_Lab->DeviceAddress(1))});
+                                                wxString::Format(unconfirmed, "Device 2", Lab().DeviceAddress(1))});
 }
 
 // A device that never heard the finish answers the wait as well: it cannot
@@ -322,7 +314,7 @@ TEST_F(ProtocolLabTest, DeviceDeafToTheFinishIsReportedUnconfirmedAndTheRunGoesO
     ASSERT_EQ(Simulator().Flashes(1).size(), 1u);
     EXPECT_EQ(ui.Texts(), std::vector<wxString>{wxString::Format(
                               "The update of Device 1 (%s) was not confirmed by the device: check its firmware version.",
-                              m_Lab->DeviceAddress(0))});
+                              Lab().DeviceAddress(0))});
     EXPECT_EQ(Device(0)->GetFirmware(), "1.0.0");
 }
 
@@ -333,7 +325,7 @@ TEST_F(ProtocolLabTest, SecondCopyLeavesThePortToTheFirst)
     ASSERT_NO_FATAL_FAILURE(Start(1));
     std::unique_ptr<RecordingEndpoint> second;
     {
-        nfulab::NetnsScope inside(m_Lab->HostNamespace());
+        nfulab::NetnsScope inside(Lab().HostNamespace());
         ASSERT_TRUE(inside.Ok()) << inside.Error();
         second = std::make_unique<RecordingEndpoint>();
     }
@@ -426,15 +418,15 @@ TEST_F(ProtocolLabTest, DevicesSilentAtDifferentPhasesFailWhileTheOthersFinish)
     }
     ASSERT_EQ(ui.messages.size(), 1u);
     const wxString summary = ui.messages[0].text;
-    EXPECT_TRUE(summary.Contains(wxString::Format("Device 2 (%s): unable to erase the device", m_Lab->DeviceAddress(1))))
+    EXPECT_TRUE(summary.Contains(wxString::Format("Device 2 (%s): unable to erase the device", Lab().DeviceAddress(1))))
         << summary;
     EXPECT_TRUE(summary.Contains(wxString::Format("Device 4 (%s): unable to write to the device",
-                                                  m_Lab->DeviceAddress(3))))
+                                                  Lab().DeviceAddress(3))))
         << summary;
     EXPECT_TRUE(summary.StartsWith("Updated:\n")) << summary;
     for (int i : {0, 2, 4, 5})
-        EXPECT_TRUE(summary.Contains(wxString::Format("Device %d (%s)\n", i + 1, m_Lab->DeviceAddress(i))) ||
-                    summary.EndsWith(wxString::Format("Device %d (%s)", i + 1, m_Lab->DeviceAddress(i))))
+        EXPECT_TRUE(summary.Contains(wxString::Format("Device %d (%s)\n", i + 1, Address(i))) ||
+                    summary.EndsWith(wxString::Format("Device %d (%s)", i + 1, Address(i))))
             << i;
 }
 
@@ -443,8 +435,8 @@ TEST_F(ProtocolLabTest, CommandsReachTheDevices)
     // A fourth device on the second interface lets its broadcasts arrive.
     ASSERT_NO_FATAL_FAILURE(Start(4, [this](int i, devsim::DeviceConfig& device) {
         if (i == 3) {
-            device.address = ParseAddress(m_Lab->DeviceAddress(0, 1));
-            device.interfaceName = m_Lab->DeviceInterface(1);
+            device.address = ParseAddress(Lab().DeviceAddress(0, 1));
+            device.interfaceName = Lab().DeviceInterface(1);
         }
     }, true));
     ASSERT_NO_FATAL_FAILURE(Scan());
@@ -464,8 +456,8 @@ TEST_F(ProtocolLabTest, CommandsReachTheDevices)
     // IP configuration of one device over two interfaces: six datagrams.
     Simulator().ClearLog();
     EXPECT_TRUE(Endpoint().Commands().SetIPConfig(0x0A4D0050, 0xFFFFFF00, 0x0A4D00FE));
+    // Only the test's ticks make the endpoint send again, so six sent are all there are.
     ASSERT_TRUE(Simulator().WaitUntil([&] { return Simulator().Received(devsim::OP_SET_IP_CONFIG).size() >= 6; }, 3000));
-    RunEventLoopFor(200);
     EXPECT_EQ(Simulator().Received(devsim::OP_SET_IP_CONFIG).size(), 6u);
     EXPECT_EQ(Endpoint().SentWith(OP_SET_IP_CONFIG).size(), 6u);
     EXPECT_EQ(Simulator().DeviceState(1).address, 0x0A4D0050u);
@@ -538,7 +530,7 @@ TEST_F(ProtocolLabTest, MacAndSerialAnswersAreActedOn)
     EXPECT_EQ(Endpoint().Commands().NextSerialFor(platform), 501u);
     EXPECT_EQ(Endpoint().GetState(), ST_SCANNING);
     ASSERT_TRUE(RunUntilIdle(100, 5000));
-    RunEventLoopFor(100);
+    ASSERT_TRUE(WaitForEveryDevice());
     ASSERT_EQ(pool.GetCount(), 2u);
     EXPECT_EQ(Device(0)->GetMacText(), "00:50:C2:0A:0B:0C");
     EXPECT_EQ(Device(0)->GetSerialText(), "500");

@@ -259,8 +259,8 @@ TEST(UpdateSocketTest, SendsAndReceivesOverLoopback)
     EXPECT_TRUE(endpoint.Send(oversized.data(), oversized.size(), "127.0.0.1"));
     EXPECT_TRUE(log.lines.empty());
 
+    // The short one was sent first: handled, it would come first.
     ASSERT_TRUE(nfutest::RunEventLoopUntil([&] { return endpoint.handled.size() >= 2; }, 3000));
-    nfutest::RunEventLoopFor(50);
     ASSERT_EQ(endpoint.handled.size(), 2u);
     EXPECT_EQ(endpoint.handled[0].handler, "ConnectAck");
     EXPECT_EQ(endpoint.handled[0].source, 0x7F000001u);

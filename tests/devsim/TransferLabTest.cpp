@@ -72,7 +72,7 @@ TEST_F(DevsimLab, TransferStoresTheImageByBlockNumberAndRebootsIntoTheNewFirmwar
 
         // Offline while it reboots, then back with the new firmware text.
         EXPECT_TRUE(m_Client->Ask(Request(OP_INFO_REQUEST, 8), at, 100).data.empty());
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(m_Simulator->WaitUntil([&] { return m_Simulator->DevicePhase(size_t(index)) == Phase::Idle; }, 3000));
         Datagram info = m_Client->Ask(Request(OP_INFO_REQUEST, 8), at);
         ASSERT_GE(info.data.size(), 70u);
         EXPECT_EQ(std::string(info.data.begin() + 58, info.data.begin() + 70), expectedFirmware);

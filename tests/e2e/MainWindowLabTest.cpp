@@ -12,9 +12,8 @@
 #include "common/protocol/UpdateProtocol.h"
 #include "devsim/Crc32.h"
 #include "devsim/Simulator.h"
-#include "lab/Lab.h"
-#include "lab/LabAvailability.h"
 #include "lab/NetnsScope.h"
+#include "lab/SimulatedLab.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempHome.h"
 #include "support/ToolkitSession.h"
@@ -71,17 +70,14 @@ public:
     std::deque<wxString> files;
 };
 
-class MainWindowLabTest : public testing::Test {
+class MainWindowLabTest : public nfulab::LabFixture {
 protected:
-    void SetUp() override { NFU_REQUIRE_LAB(); }
-
     void TearDown() override
     {
         delete frame;
         frame = nullptr;
         m_Inside.reset();
-        if (m_Simulator)
-            m_Simulator->Stop();
+        LabFixture::TearDown();
     }
 
     // The lab, the simulator with `devices` on the first link, and this
@@ -89,31 +85,16 @@ protected:
     // its reading of the interfaces belong there.
     void Start(std::vector<devsim::DeviceConfig> devices, bool secondInterface = false)
     {
-        lab = std::make_unique<nfulab::Lab>(nfulab::LabOptions{0, secondInterface, 24});
-        ASSERT_TRUE(lab->Ok()) << lab->Error();
-        devsim::SimulatorOptions options;
-        for (devsim::DeviceConfig& device : devices) {
-            device.interfaceName = lab->DeviceInterface(0);
-            device.faults.rebootMs = 300;
-        }
-        options.devices = std::move(devices);
-        options.networkNamespace = lab->DeviceNamespace();
-        m_Simulator = std::make_unique<devsim::Simulator>(options);
-        std::string error;
-        ASSERT_TRUE(m_Simulator->Start(&error)) << error;
-        m_Inside = std::make_unique<nfulab::NetnsScope>(lab->HostNamespace());
+        ASSERT_NO_FATAL_FAILURE(StartLab(std::move(devices), nfulab::LabOptions{0, secondInterface, 24}));
+        m_Inside = std::make_unique<nfulab::NetnsScope>(Lab().HostNamespace());
         ASSERT_TRUE(m_Inside->Ok()) << m_Inside->Error();
     }
 
+    // The lab's standard device n (nfulab::SimulatedLab), named "Device <n>", at `address`.
     devsim::DeviceConfig Device(int n, const std::string& address)
     {
-        devsim::DeviceConfig device;
+        devsim::DeviceConfig device = Sim().StandardDevice(n, address);
         device.name = "Device " + std::to_string(n);
-        device.firmware = "1.0." + std::to_string(n);
-        device.serial = uint16_t(100 + n);
-        device.platform = PLATFORM;
-        device.mac = {{0x00, 0x50, 0xC2, 0x00, 0x01, uint8_t(n)}};
-        device.address = ParseAddress(address);
         return device;
     }
 
@@ -194,17 +175,13 @@ protected:
         return devsim::Crc32(padded.data(), padded.size());
     }
 
-    devsim::Simulator& Simulator() { return *m_Simulator; }
-
     nfutest::TempHome home;
     LabUserInterface ui;
     nfutest::MessageBoxRecorder dialogs;
-    std::unique_ptr<nfulab::Lab> lab;
     bxFirmwareUpdateFrame* frame = nullptr;
     std::vector<uint8_t> image;
 
 private:
-    std::unique_ptr<devsim::Simulator> m_Simulator;
     std::unique_ptr<nfulab::NetnsScope> m_Inside;
 };
 
@@ -312,12 +289,12 @@ TEST_F(MainWindowLabTest, TheReachabilityImageFollowsAnInterfaceAddedAndRemovedW
     EXPECT_EQ(AddressImage(device), bxUpdateDevice::IMAGE_WARNING);
 
     using Clock = std::chrono::steady_clock;
-    ASSERT_EQ(lab->AddLink(), 1);
+    ASSERT_EQ(Lab().AddLink(), 1);
     auto since = Clock::now();
     EXPECT_TRUE(RunEventLoopUntil([&] { return AddressImage(device) == bxUpdateDevice::IMAGE_NONE; }, 2500));
     const auto added = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
 
-    ASSERT_TRUE(lab->RemoveLink(1));
+    ASSERT_TRUE(Lab().RemoveLink(1));
     since = Clock::now();
     EXPECT_TRUE(RunEventLoopUntil([&] { return AddressImage(device) == bxUpdateDevice::IMAGE_WARNING; }, 2500));
     const auto removed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();

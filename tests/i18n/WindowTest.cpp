@@ -4,9 +4,11 @@
 // found fails these tests; the few texts that stay English by design stay
 // English. Filters written with the English column titles keep working.
 #include "German.h"
+#include "NfuVersion.h"
 #include "Fit.h"
 
 #include "../app/FrameFixture.h"
+#include "../app/NoDeviceCases.h"
 
 #include "Lists/BaseListPropertyGrid.h"
 #include "Lists/FilterComboCtrl.h"
@@ -58,7 +60,7 @@ TEST_F(GermanWindowTest, ToolbarListAndStatusLineAreGermanAndTheTitleIsNot)
 {
     ASSERT_TRUE(german.Loaded());
     OpenIdle();
-    EXPECT_EQ(frame->GetTitle(), "Network Firmware Update 1.5");
+    EXPECT_EQ(frame->GetTitle(), "Network Firmware Update " NFU_VERSION);
 
     const struct {
         int id;
@@ -126,23 +128,13 @@ TEST_F(GermanWindowTest, ToolbarListAndStatusLineAreGermanAndTheTitleIsNot)
 
 TEST_F(GermanWindowTest, CommandsWithoutSelectedDeviceSayItInGermanButMacAndSerialInEnglish)
 {
-    const struct {
-        int command;
-        const char* text;
-        const char* caption;
-    } cases[] = {
-        {bxFirmwareUpdateFrame::ID_FLASH, "Kein Gerät ausgewählt", "Firmware aufspielen"},
-        {bxFirmwareUpdateFrame::ID_SET_IP, "Kein Gerät ausgewählt", "IP setzen"},
-        {bxFirmwareUpdateFrame::ID_SCREENSHOT, "Kein Gerät ausgewählt", "IP setzen"},
-        {bxFirmwareUpdateFrame::ID_MAC_SERIAL, "No Device selected", "Message"},
-    };
     OpenIdle();
     AddDevice(Ip(192, 168, 1, 50));  // listed, not selected
-    for (const auto& c : cases) {
+    for (const NoDeviceCase& c : kNoDeviceCases) {
         SCOPED_TRACE(c.command);
         ui.Clear();
         Command(c.command);
-        ExpectOneMessage(De(c.text), De(c.caption));
+        ExpectOneMessage(De(c.germanText), De(c.germanCaption));
     }
 }
 

@@ -143,13 +143,15 @@ TEST(LabHarness, NothingIsLeftBehind)
 {
     NFU_REQUIRE_LAB();
     std::string host, device;
+    std::unique_ptr<nfulab::LabProcess> forgotten;  // outlives its lab
     {
         nfulab::Lab lab;
         ASSERT_TRUE(lab.Ok()) << lab.Error();
         host = lab.HostNamespace();
         device = lab.DeviceNamespace();
         // A program nobody stopped does not keep the namespace alive.
-        ASSERT_TRUE(lab.StartInDevice({"sleep", "60"}).release());
+        forgotten = lab.StartInDevice({"sleep", "60"});
+        ASSERT_TRUE(forgotten);
         EXPECT_TRUE(NamespaceExists(host));
     }
     EXPECT_FALSE(NamespaceExists(host));

@@ -63,11 +63,10 @@ wxString RealDialogUserInterface::ChooseFileToSave(wxWindow*, const wxString& me
 
 void ModalLabTest::SetUp()
 {
-    NFU_REQUIRE_LAB();
-    m_Ui = std::make_unique<RealDialogUserInterface>([this] { return m_Simulator ? m_Simulator->NowMs() : 0.0; });
-    char path[] = "/tmp/nfu-modal-test-XXXXXX";
-    if (mkdtemp(path))
-        folder = path;
+    LabFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_Ui = std::make_unique<RealDialogUserInterface>([this] { return Sim().Started() ? Simulator().NowMs() : 0.0; });
 }
 
 void ModalLabTest::TearDown()
@@ -76,43 +75,15 @@ void ModalLabTest::TearDown()
         m_Endpoint->ForgetDevices();
     pool.Clear(false, true, false);
     m_Endpoint.reset();
-    if (m_Simulator)
-        m_Simulator->Stop();
-    m_Simulator.reset();
-    m_Lab.reset();
+    LabFixture::TearDown();
     m_Ui.reset();
-    if (!folder.empty())
-        std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 void ModalLabTest::Start(int count, const std::function<void(int, devsim::DeviceConfig&)>& adjust, int prefix)
 {
-    m_Lab = std::make_unique<nfulab::Lab>(nfulab::LabOptions{0, false, prefix});
-    ASSERT_TRUE(m_Lab->Ok()) << m_Lab->Error();
-    devsim::SimulatorOptions options;
-    for (int i = 0; i < count; ++i) {
-        devsim::DeviceConfig device;
-        device.name = "Device " + std::to_string(i + 1);
-        device.firmware = "1.0." + std::to_string(i);
-        device.serial = uint16_t(100 + i);
-        device.platform = 0x0102;
-        device.mac = {{0x00, 0x50, 0xC2, 0x00, uint8_t(i >> 8), uint8_t(i)}};
-        device.address = bxProtocol::ParseAddress(m_Lab->DeviceAddress(i));
-        device.interfaceName = m_Lab->DeviceInterface(0);
-        device.prefix = prefix;
-        device.faults.rebootMs = 300;
-        if (adjust)
-            adjust(i, device);
-        options.devices.push_back(device);
-    }
-    options.networkNamespace = m_Lab->DeviceNamespace();
-    options.streamLevel = devsim::LogLevel::None;
-    options.seed = 7;
-    m_Simulator = std::make_unique<devsim::Simulator>(options);
-    std::string error;
-    ASSERT_TRUE(m_Simulator->Start(&error)) << error;
+    ASSERT_NO_FATAL_FAILURE(StartLab(count, adjust, nfulab::LabOptions{0, false, prefix}));
     {
-        nfulab::NetnsScope inside(m_Lab->HostNamespace());
+        nfulab::NetnsScope inside(Lab().HostNamespace());
         ASSERT_TRUE(inside.Ok()) << inside.Error();
         m_Endpoint = std::make_unique<bxUpdateSocket>();
     }
@@ -125,14 +96,22 @@ void ModalLabTest::Start(int count, const std::function<void(int, devsim::Device
 
 bxUpdateDevice* ModalLabTest::Device(int n)
 {
-    return m_Endpoint->Discovery().FindDevice(bxProtocol::ParseAddress(m_Lab->DeviceAddress(n)));
+    return m_Endpoint->Discovery().FindDevice(bxProtocol::ParseAddress(Address(n)));
 }
 
 void ModalLabTest::Scan()
 {
     m_Endpoint->Discovery().StartScan();
     ASSERT_TRUE(RunUntil([this] { return m_Endpoint->GetState() == ST_IDLE; }, 5000));
-    nfutest::RunEventLoopFor(200);  // late replies
+    // Late replies too: every simulated device is listed.
+    ASSERT_TRUE(RunUntil(
+        [this] {
+            for (size_t i = 0; i < Simulator().DeviceCount(); ++i)
+                if (!m_Endpoint->Discovery().FindDevice(Simulator().DeviceState(i).address))
+                    return false;
+            return true;
+        },
+        5000));
 }
 
 bool ModalLabTest::RunUntil(const std::function<bool()>& done, int timeoutMs)
@@ -142,7 +121,7 @@ bool ModalLabTest::RunUntil(const std::function<bool()>& done, int timeoutMs)
 
 wxString ModalLabTest::WriteImage(const Bytes& image)
 {
-    const std::string path = folder + "/image.dfu";
+    const std::string path = PathOf("image.dfu");
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     return wxString::FromUTF8(path);
@@ -157,7 +136,7 @@ uint32_t ModalLabTest::ChecksumOf(Bytes image)
 double ModalLabTest::FirstReceived(uint16_t opcode, const std::string& address) const
 {
     const uint32_t device = bxProtocol::ParseAddress(address);
-    for (const devsim::LogEntry& entry : m_Simulator->Received(opcode))
+    for (const devsim::LogEntry& entry : Simulator().Received(opcode))
         if (entry.local == device)
             return entry.timeMs;
     return -1;

@@ -9,7 +9,7 @@
 #include "common/endpoint/UpdateSocket.h"
 #include "common/endpoint/UserInterface.h"
 #include "devsim/Simulator.h"
-#include "lab/Lab.h"
+#include "lab/SimulatedLab.h"
 #include "support/ScreenshotOffer.h"
 #include "support/TestImage.h"
 
@@ -64,7 +64,7 @@ private:
     std::function<double()> m_Clock;
 };
 
-class ModalLabTest : public testing::Test {
+class ModalLabTest : public nfulab::LabFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -75,10 +75,8 @@ protected:
     void Start(int count, const std::function<void(int, devsim::DeviceConfig&)>& adjust = {}, int prefix = 24);
 
     bxUpdateSocket& Endpoint() { return *m_Endpoint; }
-    devsim::Simulator& Simulator() { return *m_Simulator; }
     RealDialogUserInterface& Ui() { return *m_Ui; }
     bxUpdateDevice* Device(int n);
-    std::string Address(int n) const { return m_Lab->DeviceAddress(n); }
 
     // One scan, until the endpoint is idle again and late replies are in.
     void Scan();
@@ -93,11 +91,8 @@ protected:
     double FirstReceived(uint16_t opcode, const std::string& address) const;
 
     bxPool pool{100000};
-    std::string folder;
 
 private:
-    std::unique_ptr<nfulab::Lab> m_Lab;
-    std::unique_ptr<devsim::Simulator> m_Simulator;
     std::unique_ptr<bxUpdateSocket> m_Endpoint;
     std::unique_ptr<nfutest::ScreenshotOffer> m_ScreenshotOffer;
     std::unique_ptr<RealDialogUserInterface> m_Ui;

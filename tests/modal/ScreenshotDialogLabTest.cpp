@@ -23,7 +23,7 @@ TEST_F(ModalLabTest, TransferCompletesWhileTheScreenshotSaveDialogIsOpen)
     ASSERT_EQ(pool.GetCount(), 1u);
     Device(0)->SetSelected(true, false);
     const Bytes image = MakeImage(100 * 256, 0x0102);
-    const std::string shot = folder + "/display.bmp";
+    const std::string shot = PathOf("display.bmp");
     Ui().files = {WriteImage(image), wxString::FromUTF8(shot)};
     Ui().saveOpenMs = 10000;
 

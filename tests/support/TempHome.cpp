@@ -1,4 +1,5 @@
 #include "support/TempHome.h"
+#include "support/TempDir.h"
 
 #include <wx/config.h>
 #include <wx/dir.h>
@@ -29,9 +30,9 @@ void SetOrUnset(const char* name, bool had, const wxString& value)
 
 TempHome::TempHome()
 {
-    char pattern[] = "/tmp/nfu-home-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    m_path = dir ? wxString(dir) : wxString("/tmp");
+    std::string pattern = TempTemplate("nfu-home-");
+    const char* dir = mkdtemp(pattern.data());
+    m_path = wxString::FromUTF8(dir ? dir : TempDir().c_str());
     m_hadHome = wxGetEnv("HOME", &m_oldHome);
     m_hadXdg = wxGetEnv("XDG_CONFIG_HOME", &m_oldXdg);
     m_hadXdgState = wxGetEnv("XDG_STATE_HOME", &m_oldXdgState);
@@ -47,7 +48,7 @@ TempHome::~TempHome()
     SetOrUnset("HOME", m_hadHome, m_oldHome);
     SetOrUnset("XDG_CONFIG_HOME", m_hadXdg, m_oldXdg);
     SetOrUnset("XDG_STATE_HOME", m_hadXdgState, m_oldXdgState);
-    if (m_path.StartsWith("/tmp/nfu-home-"))
+    if (m_path.StartsWith(wxString::FromUTF8(TempDir().c_str()) + "/nfu-home-"))
         wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
 }
 

@@ -117,7 +117,8 @@ TEST(WindowsEndpointTest, FindsTheDevicesAndFlashesOne)
 
     endpoint.Discovery().StartScan();
     ASSERT_TRUE(nfutest::RunEventLoopUntil([&] { return endpoint.GetState() == ST_IDLE; }, 10000));
-    nfutest::RunEventLoopFor(300);  // late replies
+    // Late replies: until every device is listed.
+    nfutest::RunEventLoopUntil([&] { return pool.GetCount() >= devices.size(); }, 5000);
     ASSERT_EQ(pool.GetCount(), devices.size());
     for (const wxString& address : devices) {
         SCOPED_TRACE(address);

@@ -76,9 +76,11 @@ wxArrayString bxTranslationFolders(const wxString& executablePath)
     beside.AppendDir("share");
     beside.AppendDir("locale");
     add(beside);
-#ifdef NFU_BUILD_LOCALE_DIR
-    add(wxFileName::DirName(NFU_BUILD_LOCALE_DIR));
-#endif
+    // A build tree's catalogues, for its tests and scripts: the programs
+    // carry no path of the machine they were built on.
+    const wxString buildTree = Variable("NFU_LOCALE_DIR");
+    if (!buildTree.empty())
+        add(wxFileName::DirName(buildTree));
     return folders;
 }
 

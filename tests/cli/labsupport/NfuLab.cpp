@@ -23,51 +23,12 @@ std::ostream& operator<<(std::ostream& stream, const NfuRun& run)
 
 void NfuLabTest::SetUp()
 {
-    NFU_REQUIRE_LAB();
-    char path[] = "/tmp/nfu-cli-test-XXXXXX";
-    ASSERT_NE(mkdtemp(path), nullptr);
-    m_Folder = path;
+    LabFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     // Also for nfu run as another user: its home and the files the test writes.
-    chmod(m_Folder.c_str(), 0755);
     mkdir(HomeFolder().c_str(), 0777);
     chmod(HomeFolder().c_str(), 01777);
-}
-
-void NfuLabTest::TearDown()
-{
-    if (m_Simulator)
-        m_Simulator->Stop();
-    m_Simulator.reset();
-    m_Lab.reset();
-    if (!m_Folder.empty())
-        std::system(("rm -rf '" + m_Folder + "'").c_str());
-}
-
-void NfuLabTest::Start(int count, const std::function<void(int, devsim::DeviceConfig&)>& adjust)
-{
-    m_Lab = std::make_unique<nfulab::Lab>();
-    ASSERT_TRUE(m_Lab->Ok()) << m_Lab->Error();
-    devsim::SimulatorOptions options;
-    for (int i = 0; i < count; ++i) {
-        devsim::DeviceConfig device;
-        device.name = "Device " + std::to_string(i + 1);
-        device.firmware = "1.0." + std::to_string(i);
-        device.serial = uint16_t(100 + i);
-        device.platform = PLATFORM;
-        device.mac = {{0x00, 0x50, 0xC2, 0x00, 0x01, uint8_t(i)}};
-        device.address = bxProtocol::ParseAddress(m_Lab->DeviceAddress(i));
-        device.interfaceName = m_Lab->DeviceInterface(0);
-        device.faults.rebootMs = 300;
-        if (adjust)
-            adjust(i, device);
-        options.devices.push_back(device);
-    }
-    options.networkNamespace = m_Lab->DeviceNamespace();
-    options.streamLevel = devsim::LogLevel::None;
-    options.seed = 7;
-    m_Simulator = std::make_unique<devsim::Simulator>(options);
-    std::string error;
-    ASSERT_TRUE(m_Simulator->Start(&error)) << error;
 }
 
 std::vector<std::string> NfuLabTest::Environment() const { return {"HOME=" + HomeFolder()}; }
@@ -80,7 +41,7 @@ std::unique_ptr<NfuProcess> NfuLabTest::StartNfu(const std::vector<std::string>&
     if (withHome.environment.empty())
         withHome.environment = Environment();
     std::string error;
-    std::unique_ptr<NfuProcess> process = NfuProcess::Start(m_Lab->HostNamespace(), argv, withHome, &error);
+    std::unique_ptr<NfuProcess> process = NfuProcess::Start(Lab().HostNamespace(), argv, withHome, &error);
     EXPECT_TRUE(process) << error;
     return process;
 }
@@ -110,10 +71,10 @@ std::string NfuLabTest::WriteFile(const std::string& name, const Bytes& bytes) c
     return path;
 }
 
-size_t NfuLabTest::DatagramsReceived() const
+size_t NfuLabTest::DatagramsReceived()
 {
     size_t count = 0;
-    for (const devsim::LogEntry& entry : m_Simulator->Log())
+    for (const devsim::LogEntry& entry : Simulator().Log())
         count += entry.kind == devsim::LogEntry::Kind::Received;
     return count;
 }

@@ -6,7 +6,7 @@
 #include "labsupport/NfuProcess.h"
 
 #include "devsim/Simulator.h"
-#include "lab/Lab.h"
+#include "lab/SimulatedLab.h"
 #include "support/TestImage.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace nfuclitest {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint16_t PLATFORM = 0x0102;
+constexpr uint16_t PLATFORM = nfulab::kLabPlatform;
 
 // How one run of nfu ended.
 struct NfuRun {
@@ -32,14 +32,14 @@ struct NfuRun {
 
 std::ostream& operator<<(std::ostream& stream, const NfuRun& run);
 
-class NfuLabTest : public testing::Test {
+class NfuLabTest : public nfulab::LabFixture {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
-    // The lab and `count` devices from 10.77.0.10 on, named "Device 1"... with firmware "1.0.<n>",
-    // serials from 100, the platform above and a short reboot; `adjust` changes them first.
-    void Start(int count, const std::function<void(int, devsim::DeviceConfig&)>& adjust = {});
+    // The lab and `count` standard devices from 10.77.0.10 on (nfulab::SimulatedLab:
+    // "Device 1"... with firmware "1.0.<n>", serials from 100, the platform above and a short
+    // reboot); `adjust` changes them first.
+    void Start(int count, const nfulab::AdjustDevice& adjust = {}) { StartLab(count, adjust); }
 
     // Runs nfu with these arguments in the host namespace and waits for its end.
     NfuRun Nfu(const std::vector<std::string>& args, int timeoutMs = 120000,
@@ -50,20 +50,10 @@ protected:
     // The environment nfu gets unless a test gives another: HOME (a folder of the test) alone.
     std::vector<std::string> Environment() const;
 
-    devsim::Simulator& Simulator() { return *m_Simulator; }
-    nfulab::Lab& Lab() { return *m_Lab; }
-    std::string Address(int n) const { return m_Lab->DeviceAddress(n); }
-    // A path in the test's own folder.
-    std::string PathOf(const std::string& name) const { return m_Folder + "/" + name; }
     std::string WriteFile(const std::string& name, const Bytes& bytes) const;
     std::string HomeFolder() const { return PathOf("home"); }
     // Datagrams that reached the simulator so far.
-    size_t DatagramsReceived() const;
-
-private:
-    std::string m_Folder;
-    std::unique_ptr<nfulab::Lab> m_Lab;
-    std::unique_ptr<devsim::Simulator> m_Simulator;
+    size_t DatagramsReceived();
 };
 
 // The tests' plain image (support/TestImage.h).
