@@ -1,11 +1,37 @@
 #include "app/DeviceList.h"
 
+#include <wx/listctrl.h>
 #include <wx/menu.h>
+
+#include <algorithm>
 
 bxDeviceList::bxDeviceList(wxWindow* parent, wxWindowID id, bxPool* pool, bxPropertyGrid* grid,
                            const wxString& name)
     : bxFilterList(parent, id, pool, grid, name)
 {
+    GetListCtrl()->Bind(wxEVT_SIZE, &bxDeviceList::OnListSize, this);
+}
+
+void bxDeviceList::OnListSize(wxSizeEvent& event)
+{
+    event.Skip();
+    FitLastColumn();
+}
+
+void bxDeviceList::FitLastColumn()
+{
+    wxListCtrl* list = GetListCtrl();
+    const int last = list->GetColumnCount() - 1;
+    if (last < 0)
+        return;
+    if (m_LastColumnMinimum < 0)
+        m_LastColumnMinimum = list->GetColumnWidth(last);
+    int others = 0;
+    for (int column = 0; column < last; ++column)
+        others += list->GetColumnWidth(column);
+    const int width = std::max(m_LastColumnMinimum, list->GetClientSize().x - others);
+    if (list->GetColumnWidth(last) != width)
+        list->SetColumnWidth(last, width);
 }
 
 void bxDeviceList::AddDeviceCommand(int id, const wxString& label)

@@ -19,8 +19,14 @@ public:
 
     wxMenu* CreateContextMenu() override;
 
+    // The last column takes the width the others leave (never less than
+    // its title needs), so that long update results show whole.
+    void FitLastColumn();
+
 private:
     void OnDeviceCommand(wxCommandEvent& event);
+    void OnListSize(wxSizeEvent& event);
 
     std::vector<std::pair<int, wxString>> m_DeviceCommands;
+    int m_LastColumnMinimum = -1;  // the last column's first width
 };

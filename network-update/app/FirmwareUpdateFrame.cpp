@@ -7,6 +7,7 @@
 #include "Object/Pool.h"
 #include "app/DeviceList.h"
 #include "app/FirmwareChoice.h"
+#include "app/UpdateStates.h"
 #include "common/endpoint/UpdateDevice.h"
 #include "common/support/UpdateJournal.h"
 
@@ -26,6 +27,7 @@
 #include "app/images/scan.xpm"
 #include "app/images/select_interface.xpm"
 #include "app/images/set_ip.xpm"
+#include "app/images/stop.xpm"
 #include "app/images/update.xpm"
 #include "app/images/window_icon.xpm"
 
@@ -35,7 +37,7 @@ constexpr int TOOL_IMAGE_SIZE = 32;
 const wxSize DEVICE_PANE_MIN_SIZE(300, 50);
 
 // Indexes into the toolbar's image list.
-enum ToolImage { IMAGE_SCAN, IMAGE_UPDATE, IMAGE_EXIT, IMAGE_SET_IP, IMAGE_IDENTIFY, IMAGE_SELECT_INTERFACE };
+enum ToolImage { IMAGE_SCAN, IMAGE_UPDATE, IMAGE_EXIT, IMAGE_SET_IP, IMAGE_IDENTIFY, IMAGE_SELECT_INTERFACE, IMAGE_STOP };
 
 const wxColour CAPTION_RED(178, 25, 42);
 
@@ -60,6 +62,7 @@ wxBEGIN_EVENT_TABLE(bxFirmwareUpdateFrame, wxFrame)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SCAN, bxFirmwareUpdateFrame::OnScan)
     EVT_MENU(bxFirmwareUpdateFrame::ID_IDENTIFY, bxFirmwareUpdateFrame::OnIdentify)
     EVT_MENU(bxFirmwareUpdateFrame::ID_FLASH, bxFirmwareUpdateFrame::OnFlash)
+    EVT_MENU(bxFirmwareUpdateFrame::ID_STOP, bxFirmwareUpdateFrame::OnStop)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SET_IP, bxFirmwareUpdateFrame::OnSetIP)
     EVT_MENU(bxFirmwareUpdateFrame::ID_EXIT, bxFirmwareUpdateFrame::OnExit)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SCREENSHOT, bxFirmwareUpdateFrame::OnRequestScreenshot)
@@ -79,6 +82,7 @@ bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, co
       m_InterfaceCheckTimer(this, ID_TIMER),
       m_DockManager(nullptr, wxAUI_MGR_DEFAULT),
       m_Pool(std::make_unique<bxPool>(INT_MAX)),
+      m_UpdateStates(std::make_unique<bxUpdateStates>(*m_Pool)),
       m_Journal(std::make_unique<bxUpdateJournal>(bxUpdateJournal::DefaultPath(), "NetworkFirmwareUpdate " NFU_VERSION)),
       m_UpdateSocket(CreateUpdateSocket()),
       m_InterfaceDialog(this, _("Select Network Interface")),
@@ -208,12 +212,15 @@ void bxFirmwareUpdateFrame::SetUpToolBar()
     images.Add(wxBitmap(set_ip_xpm));
     images.Add(wxBitmap(identify_xpm));
     images.Add(wxBitmap(select_interface_xpm));
+    images.Add(wxBitmap(stop_xpm));
 
     wxToolBar* toolBar = CreateToolBar(wxNO_BORDER | wxTB_HORZ_TEXT, wxID_ANY, "toolbar");
     toolBar->SetToolBitmapSize(wxSize(TOOL_IMAGE_SIZE, TOOL_IMAGE_SIZE));
     toolBar->AddTool(ID_SCAN, _("Scan"), images.GetBitmap(IMAGE_SCAN), _("Scan for Devices"));
     toolBar->AddTool(ID_IDENTIFY, _("Identify"), images.GetBitmap(IMAGE_IDENTIFY), _("Identify selected Devices"));
     toolBar->AddTool(ID_FLASH, _("Update"), images.GetBitmap(IMAGE_UPDATE), _("Flash Firmware"));
+    toolBar->AddTool(ID_STOP, _("Stop"), images.GetBitmap(IMAGE_STOP), _("Start no further device"));
+    toolBar->EnableTool(ID_STOP, false);
     toolBar->AddTool(ID_SET_IP, _("Set IP"), images.GetBitmap(IMAGE_SET_IP), _("Set the IP Address"));
     toolBar->AddTool(ID_EXIT, _("Exit"), images.GetBitmap(IMAGE_EXIT), _("Close Program"));
     // The stretch keeps "Select Interface" at the right end.

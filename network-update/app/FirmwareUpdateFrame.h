@@ -21,6 +21,7 @@ class bxFirmwareChoice;
 class bxPool;
 class bxUpdateJournal;
 class bxUpdateDevice;
+class bxUpdateStates;
 
 class bxFirmwareUpdateFrame : public wxFrame, private bxEndpointListener {
 public:
@@ -39,6 +40,7 @@ public:
         ID_SELECT_INTERFACE = 6010,
         ID_MAC_SERIAL = 6011,    // Ctrl+M and the device list's context menu
         ID_JOURNAL = 6012,       // the device list's context menu
+        ID_STOP = 6013,          // "Stop", then "Stop Now", while an update runs
     };
 
     static constexpr int INTERFACE_CHECK_INTERVAL = 100;  // milliseconds between timer events
@@ -90,6 +92,7 @@ private:
     void OnSelectInterface(wxCommandEvent& event);
     void OnMacAndSerial(wxCommandEvent& event);
     void OnJournal(wxCommandEvent& event);
+    void OnStop(wxCommandEvent& event);
     void OnInterfaceCheck(wxTimerEvent& event);
     void OnIdle(wxIdleEvent& event);
     void OnInterfaceChosen(wxCommandEvent& event);
@@ -99,6 +102,12 @@ private:
     // Offers to save the picture (through the endpoint's prompt queue: it
     // comes while the endpoint handles a datagram).
     void OnScreenshot(const bxScreenshot& screenshot) override;
+    // The "Update" column follows the run.
+    void OnRunStarted() override;
+    void OnPhase(uint32_t address, bxEndpointState state) override;
+    void OnProgress(uint32_t address, uint32_t written, uint32_t size) override;
+    void OnDeviceEnded(const bxUpdateRecord& record) override;
+    void OnRunEnded(const std::vector<bxUpdateRecord>& results) override;
 
     // A modal message box through the installed user interface.
     int ShowMessage(const wxString& message, const wxString& caption, long style, wxWindow* parent = nullptr);
@@ -117,6 +126,8 @@ private:
     // Tells the user once when the update journal cannot be written.
     void ReportJournalFailure();
     void SetStatusField(int field, const wxString& text);
+    // The Stop tool: enabled while an update runs; "Stop Now" once stopping.
+    void UpdateStopTool();
     void FitCountField(const wxString& text);
 
     // Members in construction order; destroyed in reverse.
@@ -124,6 +135,7 @@ private:
     wxAuiManager m_DockManager;
     bxDeviceList* m_DeviceList = nullptr;  // child window, destroyed by the destructor
     std::unique_ptr<bxPool> m_Pool;  // the devices; emptied when the device list goes
+    std::unique_ptr<bxUpdateStates> m_UpdateStates;  // the "Update" column's texts on their way to the rows
     std::unique_ptr<bxUpdateJournal> m_Journal;  // before the endpoint, which writes to it
     std::unique_ptr<bxUpdateSocket> m_UpdateSocket;
     bxNICSelectionDialog m_InterfaceDialog;
@@ -132,6 +144,7 @@ private:
     uint32_t m_HostMask = 0;
     int32_t m_InterfaceCheckCounter = 0;  // milliseconds since the last interface check
     wxString m_StatusTexts[2];            // what the status line shows, to redraw only on change
+    int m_StopToolState = -1;             // what the Stop tool shows: 0 off, 1 Stop, 2 Stop Now
 
     wxDECLARE_EVENT_TABLE();
 };

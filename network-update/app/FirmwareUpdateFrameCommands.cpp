@@ -2,15 +2,17 @@
 // through a message box or a device dialog, and hands the work to the
 // update endpoint. Also the interface check, the status line and the
 // interface choice.
-#include "app/DeviceList.h"
-#include "Object/Pool.h"
-#include "app/FirmwareChoice.h"
 #include "app/FirmwareUpdateFrame.h"
+
+#include "Object/Pool.h"
+#include "app/DeviceList.h"
+#include "app/FirmwareChoice.h"
 #include "app/IPSettingsDialog.h"
 #include "app/JournalDialog.h"
 #include "app/MacAndSerialDialog.h"
 #include "app/ScreenshotSaving.h"
 #include "app/StatusText.h"
+#include "app/UpdateStates.h"
 #include "common/endpoint/UpdateDevice.h"
 #include "common/endpoint/UserInterface.h"
 #include "common/support/Settings.h"
@@ -222,6 +224,10 @@ void bxFirmwareUpdateFrame::OnInterfaceCheck(wxTimerEvent&)
     // this the status line would stand still during an update until the
     // mouse moved.
     UpdateStatusLine();
+    m_UpdateStates->Apply();
+    if (m_DeviceList)
+        m_DeviceList->FitLastColumn();
+    UpdateStopTool();
     ReportJournalFailure();
     m_InterfaceCheckCounter += INTERFACE_CHECK_INTERVAL;
     if (m_InterfaceCheckCounter < INTERFACE_CHECK_PERIOD)
@@ -323,4 +329,69 @@ void bxFirmwareUpdateFrame::OnClose(wxCloseEvent& event)
         return;
     }
     event.Skip();  // the default handling destroys the window
+}
+
+void bxFirmwareUpdateFrame::OnRunStarted() { m_UpdateStates->BeginRun(); }
+
+void bxFirmwareUpdateFrame::OnPhase(uint32_t address, bxEndpointState state)
+{
+    m_UpdateStates->OnPhase(address, state);
+}
+
+void bxFirmwareUpdateFrame::OnProgress(uint32_t address, uint32_t written, uint32_t size)
+{
+    m_UpdateStates->OnProgress(address, written, size);
+}
+
+void bxFirmwareUpdateFrame::OnDeviceEnded(const bxUpdateRecord& record) { m_UpdateStates->OnDeviceEnded(record); }
+
+void bxFirmwareUpdateFrame::OnRunEnded(const std::vector<bxUpdateRecord>& results)
+{
+    m_UpdateStates->OnRunEnded(results);
+}
+
+// Stop: no further device starts, the devices not yet erased are left as
+// they are, the others finish. Stop Now, after a question that names them,
+// ends those too, each without firmware.
+void bxFirmwareUpdateFrame::OnStop(wxCommandEvent&)
+{
+    bxUpdateRun& run = m_UpdateSocket->Updates();
+    if (!run.IsActive())
+        return;
+    if (!run.IsStopping()) {
+        run.Stop();
+        UpdateStopTool();
+        return;
+    }
+    const std::vector<wxString> devices = run.DevicesInProgress();
+    wxString names;
+    for (const wxString& device : devices)
+        names += "\n" + device;
+    const int answer = ShowMessage(
+        wxString::Format(_("Stop the update of these devices now? Each is left without firmware until it is updated "
+                           "again:%s"),
+                         names),
+        _("Stop Now"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    // The run may have ended while the question was open.
+    if (answer == wxYES && run.IsActive())
+        run.Abort();
+    UpdateStopTool();
+}
+
+void bxFirmwareUpdateFrame::UpdateStopTool()
+{
+    wxToolBar* toolBar = GetToolBar();
+    if (!toolBar || !m_UpdateSocket)
+        return;
+    const bxUpdateRun& run = m_UpdateSocket->Updates();
+    const int state = !run.IsActive() ? 0 : run.IsStopping() ? 2 : 1;
+    if (state == m_StopToolState)
+        return;
+    m_StopToolState = state;
+    toolBar->EnableTool(ID_STOP, state != 0);
+    toolBar->SetToolShortHelp(ID_STOP, state == 2 ? _("End the updates under way now") : _("Start no further device"));
+    if (wxToolBarToolBase* tool = toolBar->FindById(ID_STOP)) {
+        tool->SetLabel(state == 2 ? _("Stop Now") : _("Stop"));
+        toolBar->Realize();
+    }
 }

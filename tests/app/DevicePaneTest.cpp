@@ -45,9 +45,9 @@ TEST_F(DevicePaneTest, DockedDeviceListWithTheDeviceColumnsAndTheFirstScan)
 
     // The columns of a device record, before any device was found.
     bxBaseListPropertyGrid* control = list->GetListCtrl();
-    ASSERT_EQ(control->GetColumnCount(), 4);
-    const char* titles[] = {"Name", "Firmware", "IP Address", "Serial Nr"};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(control->GetColumnCount(), 5);
+    const char* titles[] = {"Name", "Firmware", "IP Address", "Serial Nr", "Update"};
+    for (int i = 0; i < 5; ++i) {
         wxListItem column;
         column.SetMask(wxLIST_MASK_TEXT);
         control->GetColumn(i, column);

@@ -104,13 +104,14 @@ TEST_F(FirmwareUpdateFrameTest, ToolbarToolsInOrderWithSelectInterfaceBehindTheS
         {6003, "Scan", "Scan for Devices"},
         {6004, "Identify", "Identify selected Devices"},
         {6005, "Update", "Flash Firmware"},
+        {6013, "Stop", "Start no further device"},
         {6006, "Set IP", "Set the IP Address"},
         {6007, "Exit", "Close Program"},
         {-1, nullptr, nullptr},  // the stretchable space
         {6010, "Select Interface", "Select the network interface which connects to the devices"},
     };
-    ASSERT_EQ(toolBar->GetToolsCount(), 7u);
-    for (int pos = 0; pos < 7; ++pos) {
+    ASSERT_EQ(toolBar->GetToolsCount(), 8u);
+    for (int pos = 0; pos < 8; ++pos) {
         SCOPED_TRACE(pos);
         const wxToolBarToolBase* tool = toolBar->GetToolByPos(pos);
         if (!tools[pos].label) {
@@ -125,7 +126,7 @@ TEST_F(FirmwareUpdateFrameTest, ToolbarToolsInOrderWithSelectInterfaceBehindTheS
     }
     // The pictures differ: each tool has its own.
     const wxImage scan = toolBar->GetToolByPos(0)->GetNormalBitmap().ConvertToImage();
-    const wxImage exit = toolBar->GetToolByPos(4)->GetNormalBitmap().ConvertToImage();
+    const wxImage exit = toolBar->GetToolByPos(5)->GetNormalBitmap().ConvertToImage();
     EXPECT_GT(scan.GetGreen(16, 16), scan.GetRed(16, 16));  // the scan picture is green
     EXPECT_TRUE(exit.HasMask() || exit.HasAlpha());         // the cross stands on a transparent ground
 }

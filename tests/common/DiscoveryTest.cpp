@@ -55,7 +55,7 @@ TEST(UpdateDeviceTest, PropertiesInOrderWithLabelsFlagsAndDefaults)
     const Expected expected[] = {
         {"Generic", 0, ""},           {"GenericName", 0x41, "-"},      {"GenericFirmware", 0x41, "-"},
         {"GenericIP Address", 0x41, "-"}, {"GenericSerial Nr", 0x41, "-"}, {"GenericPlatform", 0x03, "0"},
-        {"GenericMAC Address", 0x03, "-"},
+        {"GenericMAC Address", 0x03, "-"}, {"GenericUpdate", 0x41, ""},
     };
     const bxPropertyList* properties = device.GetProperties();
     ASSERT_EQ(properties->GetCount(), std::size(expected));
@@ -71,7 +71,7 @@ TEST(UpdateDeviceTest, PropertiesInOrderWithLabelsFlagsAndDefaults)
     }
     const wxArrayString columns = device.GetColumnTitles();
     EXPECT_EQ(std::vector<wxString>(columns.begin(), columns.end()),
-              (std::vector<wxString>{"Name", "Firmware", "IP Address", "Serial Nr"}));
+              (std::vector<wxString>{"Name", "Firmware", "IP Address", "Serial Nr", "Update"}));
     EXPECT_EQ(device.GetAddress(), 0u);
     std::unique_ptr<bxObjectWithProperties> copy(device.CreateObject());
     EXPECT_NE(dynamic_cast<bxUpdateDevice*>(copy.get()), nullptr);

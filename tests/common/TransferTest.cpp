@@ -995,6 +995,35 @@ TEST_F(ParallelTransferTest, UpToKDevicesAreWrittenAtOnceAndOneSummaryEndsTheRun
                                                 "\n    D4 (10.77.0.4)\n    D5 (10.77.0.5)"});
 }
 
+// Stop once the first device writes: with one device at a time it
+// finishes and the others are not tried; with three at once the two that
+// connected late (still pausing before their erase) are left as they are
+// (not tried, nothing erased) and only the writing one finishes.
+class StopTest : public ParallelTransferTest, public testing::WithParamInterface<int> {};
+
+TEST_P(StopTest, LetsTheWritingDevicesFinishAndLeavesTheOthers)
+{
+    image = MakeImage(3000);
+    AddDevices(4);
+    devices[0x0A4D0002].lostConnectAcks = 20;  // not yet erased when the first writes
+    devices[0x0A4D0003].lostConnectAcks = 20;
+    endpoint.Updates().SetParallelTransfers(GetParam());
+    StartUpdate(image);
+    StepUntil([&] { return !devices[0x0A4D0001].blocks.empty(); });
+    endpoint.Updates().Stop();
+    EXPECT_TRUE(endpoint.Updates().IsStopping());
+    EXPECT_EQ(endpoint.Updates().DevicesInProgress(), std::vector<wxString>{"D1 (10.77.0.1)"});
+    RunUpdate();
+    EXPECT_FALSE(endpoint.Updates().IsStopping());
+    EXPECT_EQ(Stored(0x0A4D0001, image.size()), image);
+    EXPECT_EQ(Outcomes(), (std::vector<bxUpdateOutcome>{bxUpdateOutcome::Updated, bxUpdateOutcome::NotTried,
+                                                        bxUpdateOutcome::NotTried, bxUpdateOutcome::NotTried}));
+    for (uint32_t address : {0x0A4D0002u, 0x0A4D0003u, 0x0A4D0004u})
+        EXPECT_TRUE(devices[address].blocks.empty()) << address;
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndThreeAtOnce, StopTest, testing::Values(1, 3));
+
 TEST_F(ParallelTransferTest, AFailureStopsOnlyTheStartingOfNewDevices)
 {
     AddDevices(5);

@@ -25,6 +25,7 @@
 #include <wx/textctrl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -49,7 +50,7 @@ public:
     int ShowMessage(const wxString& text, const wxString& caption, long style, wxWindow*) override
     {
         messages.push_back(caption + ": " + text);
-        return (style & wxYES_NO) ? wxNO : wxOK;
+        return (style & wxYES_NO) ? (answerYes ? wxYES : wxNO) : wxOK;
     }
     wxString ChooseFileToOpen(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&, long,
                               const wxString&) override
@@ -65,9 +66,20 @@ public:
     {
         return wxString();
     }
+    // The firmware dialog: the file as above, and `parallel` devices at once when set.
+    wxString ChooseFirmwareFile(wxWindow* parent, const wxString& message, const wxString& defaultFile,
+                                const wxString& wildcard, long style, const wxString& name, int& atOnce,
+                                wxString&) override
+    {
+        if (parallel > 0)
+            atOnce = parallel;
+        return ChooseFileToOpen(parent, message, wxString(), defaultFile, wildcard, style, name);
+    }
 
     std::vector<wxString> messages;
     std::deque<wxString> files;
+    int parallel = 0;
+    bool answerYes = false;
 };
 
 class MainWindowLabTest : public nfulab::LabFixture {
@@ -150,6 +162,37 @@ protected:
         return item.GetImage();
     }
 
+    // The text of a device's cell in the column titled `title`, read from the
+    // list control; "<no row>" or "<no column>" when there is none.
+    wxString Cell(const bxUpdateDevice* device, const wxString& title) const
+    {
+        bxBaseListPropertyGrid* list = frame->GetDeviceList()->GetListCtrl();
+        const long row = list->FindRow(device);
+        if (row < 0)
+            return "<no row>";
+        for (int column = 0; column < list->GetColumnCount(); ++column) {
+            wxListItem heading;
+            heading.SetMask(wxLIST_MASK_TEXT);
+            list->GetColumn(column, heading);
+            if (heading.GetText() == title)
+                return list->GetItemText(row, column);
+        }
+        return "<no column>";
+    }
+
+    // With NFU_TEST_ARTEFACTS set, a picture of the screen there (name.png),
+    // to be looked at: the tests read the cells, a person reads the window.
+    void KeepPicture(const std::string& name)
+    {
+        const char* folder = std::getenv("NFU_TEST_ARTEFACTS");
+        if (!folder || !*folder)
+            return;
+        frame->Raise();
+        RunEventLoopFor(100);
+        const std::string command = "import -window root '" + std::string(folder) + "/" + name + ".png'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
     wxString WriteImage(size_t size)
     {
         image.resize(size);
@@ -214,6 +257,151 @@ TEST_F(MainWindowLabTest, ListsTheDevicesMarksTheUnreachableOneAndFlashesAChosen
         EXPECT_TRUE(Simulator().Flashes(other).empty()) << other;
     EXPECT_FALSE(Listed("10.77.0.11")->IsSelected()) << "an updated device is deselected";
     EXPECT_TRUE(ui.messages.empty()) << ui.messages[0];
+}
+
+// Eight devices four at a time, one of another platform and one deaf to
+// connects: the "Update" column shows each device's step while the run goes
+// (several writing at once) and its result afterwards.
+TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
+{
+    std::vector<devsim::DeviceConfig> devices;
+    std::set<std::string> addresses;
+    for (int n = 0; n < 8; ++n) {
+        const std::string address = "10.77.0." + std::to_string(10 + n);
+        devsim::DeviceConfig device = Device(n, address);
+        device.faults.opcodeDelayMs[devsim::OP_WRITE_ACK] = 4;  // a write of about two seconds
+        device.faults.eraseMs = 300;  // long enough for a refresh to see it
+        if (n == 5)
+            device.platform = 0x0999;
+        if (n == 6)
+            device.faults.silent.insert(devsim::OP_CONNECT);
+        devices.push_back(device);
+        addresses.insert(address);
+    }
+    ASSERT_NO_FATAL_FAILURE(Start(devices));
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    ASSERT_TRUE(WaitForListed(addresses, 5000)) << frame->GetPool().GetCount() << " listed";
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000));
+    for (const std::string& address : addresses)
+        EXPECT_EQ(Cell(Listed(address), "Update"), "") << address;
+
+    for (const std::string& address : addresses)
+        Listed(address)->SetSelected(true, true);
+    ui.parallel = 4;
+    ui.files.push_back(WriteImage(400 * 256));
+    Command(bxFirmwareUpdateFrame::ID_FLASH);
+    size_t mostWriting = 0;
+    std::set<wxString> seen;
+    ASSERT_TRUE(RunEventLoopUntil(
+        [&] {
+            size_t writing = 0;
+            for (const std::string& address : addresses) {
+                const wxString cell = Cell(Listed(address), "Update");
+                seen.insert(cell.BeforeFirst(' '));
+                writing += cell.StartsWith("writing ") ? 1 : 0;
+            }
+            if (writing >= 3 && mostWriting < 3)
+                KeepPicture("update-column-during-run");
+            mostWriting = std::max(mostWriting, writing);
+            return frame->GetUpdateSocket().GetState() == ST_IDLE;
+        },
+        120000));
+    RunEventLoopFor(300);  // the last refresh of the column
+    KeepPicture("update-column-after-run");
+    EXPECT_GE(mostWriting, 3u);
+    for (const char* step : {"waiting", "erasing", "writing"})
+        EXPECT_TRUE(seen.count(step)) << step;
+
+    for (int n = 0; n < 8; ++n) {
+        const std::string address = "10.77.0." + std::to_string(10 + n);
+        const wxString expected = n == 5 ? "not suitable" : n == 6 ? "failed: unable to connect to device" : "updated";
+        EXPECT_EQ(Cell(Listed(address), "Update"), expected) << address;
+    }
+    // The last column takes the room the others leave: the failure reads whole.
+    wxListCtrl* list = frame->GetDeviceList()->GetListCtrl();
+    EXPECT_GT(list->GetColumnWidth(4), list->GetTextExtent("failed: unable to connect to device").x);
+    // The column filters like the others.
+    frame->GetDeviceList()->GetFilterField()->ApplyHistoryEntry("Update=failed");
+    EXPECT_EQ(frame->GetDeviceList()->GetListCtrl()->GetItemCount(), 1);
+}
+
+// Stop while two of eight devices are written: those two finish and hold
+// the image, the others are not tried. Stop Now, after its question, ends
+// the devices under way ("interrupted").
+TEST_F(MainWindowLabTest, StopLetsTheDevicesUnderWayFinishAndStopNowEndsThem)
+{
+    std::vector<devsim::DeviceConfig> devices;
+    std::set<std::string> addresses;
+    for (int n = 0; n < 8; ++n) {
+        const std::string address = "10.77.0." + std::to_string(10 + n);
+        devsim::DeviceConfig device = Device(n, address);
+        device.faults.opcodeDelayMs[devsim::OP_WRITE_ACK] = 4;
+        devices.push_back(device);
+        addresses.insert(address);
+    }
+    ASSERT_NO_FATAL_FAILURE(Start(devices));
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    ASSERT_TRUE(WaitForListed(addresses, 5000)) << frame->GetPool().GetCount() << " listed";
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000));
+    wxToolBar* toolBar = frame->GetToolBar();
+    const std::string first = "10.77.0.10", second = "10.77.0.11";
+    const auto writingBoth = [&] {
+        return Cell(Listed(first), "Update").StartsWith("writing ") &&
+               Cell(Listed(second), "Update").StartsWith("writing ");
+    };
+    const auto runUntilIdle = [&] {
+        return RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 60000) &&
+               RunEventLoopUntil([&] { return !toolBar->GetToolEnabled(bxFirmwareUpdateFrame::ID_STOP); }, 1000);
+    };
+    EXPECT_FALSE(toolBar->GetToolEnabled(bxFirmwareUpdateFrame::ID_STOP));
+
+    for (const std::string& address : addresses)
+        Listed(address)->SetSelected(true, true);
+    ui.parallel = 2;
+    ui.files.push_back(WriteImage(300 * 256));
+    Command(bxFirmwareUpdateFrame::ID_FLASH);
+    ASSERT_TRUE(RunEventLoopUntil(writingBoth, 30000));
+    EXPECT_TRUE(toolBar->GetToolEnabled(bxFirmwareUpdateFrame::ID_STOP));
+    Command(bxFirmwareUpdateFrame::ID_STOP);
+    EXPECT_EQ(toolBar->FindById(bxFirmwareUpdateFrame::ID_STOP)->GetLabel(), "Stop Now");
+    ASSERT_TRUE(runUntilIdle());
+    RunEventLoopFor(300);  // the last refresh of the column
+    for (size_t n = 0; n < 8; ++n) {
+        const std::string address = "10.77.0." + std::to_string(10 + n);
+        SCOPED_TRACE(address);
+        if (n < 2) {
+            EXPECT_EQ(Cell(Listed(address), "Update"), "updated");
+            ASSERT_EQ(Simulator().Flashes(n).size(), 1u);
+            EXPECT_EQ(Simulator().Flashes(n)[0].crc32, ImageChecksum());
+        } else {
+            EXPECT_EQ(Cell(Listed(address), "Update"), "not tried");
+            EXPECT_TRUE(Simulator().Flashes(n).empty());
+        }
+    }
+    // The run's summary names them so.
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].StartsWith("Message: Updated:")) << ui.messages[0];
+    EXPECT_TRUE(ui.messages[0].Contains("Not tried:\n    Device 2 (10.77.0.12)")) << ui.messages[0];
+    ui.messages.clear();
+
+    // Again; this time Stop Now, answered Yes, ends the two under way.
+    for (const std::string& address : addresses)
+        Listed(address)->SetSelected(true, true);
+    ui.files.push_back(home.Path() + "/lab.dfu");
+    Command(bxFirmwareUpdateFrame::ID_FLASH);
+    ASSERT_TRUE(RunEventLoopUntil(writingBoth, 30000));
+    Command(bxFirmwareUpdateFrame::ID_STOP);
+    ui.answerYes = true;
+    Command(bxFirmwareUpdateFrame::ID_STOP);
+    ASSERT_GE(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].StartsWith("Stop Now: Stop the update of these devices now?")) << ui.messages[0];
+    EXPECT_TRUE(ui.messages[0].Contains("Device 0 (10.77.0.10)")) << ui.messages[0];
+    EXPECT_TRUE(ui.messages[0].Contains("Device 1 (10.77.0.11)")) << ui.messages[0];
+    ASSERT_TRUE(runUntilIdle());
+    RunEventLoopFor(300);
+    EXPECT_EQ(Cell(Listed(first), "Update"), "interrupted");
+    EXPECT_EQ(Cell(Listed(second), "Update"), "interrupted");
+    EXPECT_EQ(Cell(Listed("10.77.0.12"), "Update"), "not tried");
 }
 
 TEST_F(MainWindowLabTest, StaticSettingsGiveTwoDevicesConsecutiveAddressesFoundByTheRescan)

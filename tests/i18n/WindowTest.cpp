@@ -70,6 +70,7 @@ TEST_F(GermanWindowTest, ToolbarListAndStatusLineAreGermanAndTheTitleIsNot)
         {bxFirmwareUpdateFrame::ID_SCAN, "Suchen", "Nach Geräten suchen"},
         {bxFirmwareUpdateFrame::ID_IDENTIFY, "Identifizieren", "Ausgewählte Geräte identifizieren"},
         {bxFirmwareUpdateFrame::ID_FLASH, "Aktualisieren", "Firmware aufspielen"},
+        {bxFirmwareUpdateFrame::ID_STOP, "Anhalten", "Kein weiteres Gerät beginnen"},
         {bxFirmwareUpdateFrame::ID_SET_IP, "IP setzen", "IP-Adresse setzen"},
         {bxFirmwareUpdateFrame::ID_EXIT, "Beenden", "Programm beenden"},
         {bxFirmwareUpdateFrame::ID_SELECT_INTERFACE, "Schnittstelle wählen",
@@ -88,11 +89,12 @@ TEST_F(GermanWindowTest, ToolbarListAndStatusLineAreGermanAndTheTitleIsNot)
     bxDeviceList* list = frame->GetDeviceList();
     EXPECT_EQ(list->GetName(), De("Geräte"));
     const wxArrayString titles = list->GetShownTitles();
-    ASSERT_EQ(titles.size(), 4u);
+    ASSERT_EQ(titles.size(), 5u);
     EXPECT_EQ(titles[0], "Name");
     EXPECT_EQ(titles[1], "Firmware");
     EXPECT_EQ(titles[2], "IP-Adresse");
     EXPECT_EQ(titles[3], "Seriennummer");
+    EXPECT_EQ(titles[4], "Aktualisierung");
     std::unique_ptr<wxMenu> menu(list->CreateContextMenu());
     EXPECT_EQ(menu->FindItem(bxFilterList::ID_MENU_REMOVE)->GetItemLabelText(), "Entfernen");
     EXPECT_EQ(menu->FindItem(bxFirmwareUpdateFrame::ID_SCREENSHOT)->GetItemLabelText(), "Bildschirmfoto...");

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the window icon and the six toolbar pictures (32 x 32) and writes
+"""Draws the window icon and the seven toolbar pictures (32 x 32) and writes
 them as XPM files next to this script. Shaded pictures get exactly the
 number of colours they are meant to have: the pixels are ranked by their
 shade and split into that many equal groups, one colour each.
@@ -162,6 +162,19 @@ def select_interface_picture():
     return flat(lambda x, y: black if outline(x, y) else None)
 
 
+def stop_picture():
+    """A dark red rounded square with a light square inside: the sign for
+    stopping that media players use."""
+    dark, red, light = (110, 0, 0), (200, 35, 35), (250, 235, 235)
+    def paint(x, y):
+        if not rounded_square(x, y, 3, 5):
+            return None
+        if 11 <= x <= 20 and 11 <= y <= 20:
+            return light
+        return red if rounded_square(x, y, 4, 4) else dark
+    return flat(paint)
+
+
 # The program's icon at any size. Shapes are given on the window icon's
 # 32-unit grid and sampled 4 x 4 times per pixel, so edges are smooth and
 # each size is drawn from the shapes themselves.
@@ -237,4 +250,5 @@ if __name__ == '__main__':
     write_xpm('set_ip', set_ip_picture())
     write_xpm('identify', identify_picture())
     write_xpm('select_interface', select_interface_picture())
+    write_xpm('stop', stop_picture())
     write_program_icons()

@@ -26,6 +26,8 @@ class bxEndpointListener {
 public:
     virtual ~bxEndpointListener() = default;
 
+    // A run begins with the devices selected now (none of them started yet).
+    virtual void OnRunStarted() {}
     // A device's update begins (its result so far: who it is, its firmware).
     virtual void OnDeviceStarted(const bxUpdateRecord&) {}
     // The state of the device's exchange changed.

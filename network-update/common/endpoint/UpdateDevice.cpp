@@ -19,6 +19,9 @@ const char* const IP_ADDRESS = wxTRANSLATE("IP Address");
 const char* const SERIAL_NR = wxTRANSLATE("Serial Nr");
 const char* const PLATFORM = wxTRANSLATE("Platform");
 const char* const MAC_ADDRESS = wxTRANSLATE("MAC Address");
+// The column header; "Update" alone is the toolbar's command.
+const char* const UPDATE_STATE = wxTRANSLATE_IN_CONTEXT("device list column", "Update");
+const char* const UPDATE_STATE_CONTEXT = "device list column";
 
 }  // namespace
 
@@ -30,7 +33,8 @@ bxUpdateDevice::bxUpdateDevice(bxPropertyGrid* grid)
       m_IPAddress(this, wxGetTranslation(IP_ADDRESS), wxPG_LABEL, LIST_COLUMN_DISABLED, _("-")),
       m_SerialNr(this, wxGetTranslation(SERIAL_NR), wxPG_LABEL, LIST_COLUMN_DISABLED, _("-")),
       m_Platform(this, wxGetTranslation(PLATFORM), wxPG_LABEL, HIDDEN_DISABLED, 0),
-      m_MacAddress(this, wxGetTranslation(MAC_ADDRESS), wxPG_LABEL, HIDDEN_DISABLED, _("-"))
+      m_MacAddress(this, wxGetTranslation(MAC_ADDRESS), wxPG_LABEL, HIDDEN_DISABLED, _("-")),
+      m_UpdateState(this, wxGetTranslation(UPDATE_STATE, wxString(), UPDATE_STATE_CONTEXT), wxPG_LABEL, LIST_COLUMN_DISABLED, wxString())
 {
     // Filters written in English keep naming the columns.
     m_Name.SetUntranslatedName(NAME);
@@ -39,6 +43,7 @@ bxUpdateDevice::bxUpdateDevice(bxPropertyGrid* grid)
     m_SerialNr.SetUntranslatedName(SERIAL_NR);
     m_Platform.SetUntranslatedName(PLATFORM);
     m_MacAddress.SetUntranslatedName(MAC_ADDRESS);
+    m_UpdateState.SetUntranslatedName(UPDATE_STATE);
     AddProperty(&m_Generic);
     AddProperty(&m_Name);
     AddProperty(&m_Firmware);
@@ -46,6 +51,7 @@ bxUpdateDevice::bxUpdateDevice(bxPropertyGrid* grid)
     AddProperty(&m_SerialNr);
     AddProperty(&m_Platform);
     AddProperty(&m_MacAddress);
+    AddProperty(&m_UpdateState);
 }
 
 bxObjectWithProperties* bxUpdateDevice::CreateObject() { return new bxUpdateDevice(GetPropertyGrid()); }

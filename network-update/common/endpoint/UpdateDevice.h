@@ -47,6 +47,10 @@ public:
     void SetAddressText(const wxString& address) { m_IPAddress.SetValue(address); }
     void SetSerialText(const wxString& serial) { m_SerialNr.SetValue(serial); }
     void SetMacText(const wxString& mac) { m_MacAddress.SetValue(mac); }
+    // Where the device stands in the current or last update run (the
+    // "Update" column); empty when it was in none.
+    wxString GetUpdateState() const { return m_UpdateState.GetValue(); }
+    void SetUpdateState(const wxString& state) { m_UpdateState.SetValue(state); }
 
     // --- Fields of the last info reply (addresses in host order) ---
     uint32_t GetAddress() const { return m_Address; }
@@ -88,6 +92,7 @@ private:
     bxStringProperty m_SerialNr;
     bxUIntProperty m_Platform;
     bxStringProperty m_MacAddress;
+    bxStringProperty m_UpdateState;
 
     const bxInterfaceLists* m_Interfaces = nullptr;  // not owned
     uint32_t m_Address = 0;  // 0 until the first reply

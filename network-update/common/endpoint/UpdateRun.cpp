@@ -103,7 +103,10 @@ void bxUpdateRun::Begin()
     // its countdown.
     m_Slots[0].countdown = m_Context.GetMachine().countdown;
     m_StartsStopped = false;
+    m_Stopping = false;
     m_Active = true;
+    if (bxEndpointListener* listener = m_Context.GetListener())
+        listener->OnRunStarted();
 }
 
 void bxUpdateRun::Tick()
@@ -380,6 +383,41 @@ void bxUpdateRun::Abort()
     m_Slots.clear();
     m_Context.GetMachine().state = ST_IDLE;
     Finish();
+}
+
+void bxUpdateRun::Stop()
+{
+    if (!m_Active)
+        return;
+    m_Stopping = true;
+    m_StartsStopped = true;
+    for (Slot& slot : m_Slots) {
+        if (!slot.transfer || slot.transfer->GetState() >= ST_ERASING)
+            continue;
+        // Checked or connected, nothing erased: the device keeps its firmware.
+        RunEntry& entry = m_Run[size_t(slot.entry)];
+        slot.countdown = slot.transfer->GetCountdown();
+        slot.transfer.reset();
+        slot.entry = -1;
+        entry.result.outcome = bxUpdateOutcome::NotTried;
+        entry.result.message = _("the run was stopped before its erase");
+        RecordEnded(entry);
+    }
+    for (RunEntry& entry : m_Run)
+        if (!entry.tried && entry.result.message.empty())
+            entry.result.message = _("the run was stopped");
+    EndIfDone();
+}
+
+std::vector<wxString> bxUpdateRun::DevicesInProgress() const
+{
+    std::vector<wxString> devices;
+    for (const Slot& slot : m_Slots)
+        if (slot.transfer) {
+            const bxUpdateRecord& result = m_Run[size_t(slot.entry)].result;
+            devices.push_back(result.name + " (" + result.addressText + ")");
+        }
+    return devices;
 }
 
 void bxUpdateRun::ForgetDevice(const bxObjectWithReference* device)

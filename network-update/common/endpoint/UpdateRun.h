@@ -48,6 +48,15 @@ public:
     // Ends a running update at once: the device being updated is left as it
     // is (interrupted), the devices after it are not tried. No message.
     void Abort();
+    // Stops a running update gently: no further device starts, the devices
+    // not yet erased are left as they are (not tried), and the devices past
+    // their erase finish their update (stopping amid the write would leave
+    // them without firmware). The run ends when they have.
+    void Stop();
+    // From Stop until the run's end.
+    bool IsStopping() const { return m_Active && m_Stopping; }
+    // "Name (address)" of each device whose update is under way.
+    std::vector<wxString> DevicesInProgress() const;
 
     // The devices' replies, each to the transfer of its sender.
     void OnInfoReply(const bxReceivedDatagram& reply);
@@ -181,6 +190,7 @@ private:
     std::vector<Slot> m_Slots;
     bool m_Active = false;
     bool m_StartsStopped = false;  // a failure ended the starting of new devices
+    bool m_Stopping = false;       // the user stopped the run; its transfers finish
     int m_Parallel = 1;            // as set; a run keeps the value it began with
     int m_RunParallel = 1;
     bool m_KeepGoing = false;
