@@ -14,12 +14,14 @@
 #include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/aui/dockart.h>
+#include <wx/gauge.h>
 #include <wx/imaglist.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "app/images/exit.xpm"
@@ -186,6 +188,22 @@ void bxFirmwareUpdateFrame::SetUpStatusLine()
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
     const int widths[2] = {-1, COUNT_FIELD_WIDTH};
     SetStatusWidths(2, widths);
+    m_ProgressGauge = new wxGauge(GetStatusBar(), wxID_ANY, 100, wxDefaultPosition, wxDefaultSize,
+                                  wxGA_HORIZONTAL | wxGA_SMOOTH, wxDefaultValidator, "run_progress");
+    m_ProgressGauge->Hide();
+    GetStatusBar()->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        PlaceProgressGauge();
+    });
+}
+
+void bxFirmwareUpdateFrame::PlaceProgressGauge()
+{
+    wxRect field;
+    if (!m_ProgressGauge || !GetStatusBar()->GetFieldRect(0, field))
+        return;
+    const int width = std::min(PROGRESS_GAUGE_WIDTH, field.width / 3);
+    m_ProgressGauge->SetSize(field.GetRight() - width, field.y + 2, width, std::max(field.height - 4, 4));
 }
 
 void bxFirmwareUpdateFrame::SetUpDockManager()

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class wxGauge;
 class bxDeviceList;
 class bxFirmwareChoice;
 class bxPool;
@@ -48,6 +49,7 @@ public:
     static constexpr uint16_t IDENTIFY_DURATION = 5000;
     static constexpr int COUNT_FIELD_WIDTH = 140;   // pixels; the status line's right field
     static constexpr int COUNT_FIELD_MARGIN = 28;   // pixels the field needs beside its text (borders, size grip)
+    static constexpr int PROGRESS_GAUGE_WIDTH = 200;  // pixels, at most a third of the status text's field
 
     // Makes the endpoint the window owns; tests give one that records what
     // it sends. The default makes a plain bxUpdateSocket.
@@ -128,6 +130,10 @@ private:
     void SetStatusField(int field, const wxString& text);
     // The Stop tool: enabled while an update runs; "Stop Now" once stopping.
     void UpdateStopTool();
+    // The gauge at the right end of the status line's first field: shown
+    // while an update runs, at the share of the run's blocks acknowledged.
+    void UpdateProgressGauge();
+    void PlaceProgressGauge();
     void FitCountField(const wxString& text);
 
     // Members in construction order; destroyed in reverse.
@@ -145,6 +151,7 @@ private:
     int32_t m_InterfaceCheckCounter = 0;  // milliseconds since the last interface check
     wxString m_StatusTexts[2];            // what the status line shows, to redraw only on change
     int m_StopToolState = -1;             // what the Stop tool shows: 0 off, 1 Stop, 2 Stop Now
+    wxGauge* m_ProgressGauge = nullptr;   // child of the status bar
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -19,8 +19,10 @@
 #include "common/support/UpdateJournal.h"
 
 #include <wx/config.h>
+#include <wx/gauge.h>
 #include <wx/intl.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -228,6 +230,7 @@ void bxFirmwareUpdateFrame::OnInterfaceCheck(wxTimerEvent&)
     if (m_DeviceList)
         m_DeviceList->FitLastColumn();
     UpdateStopTool();
+    UpdateProgressGauge();
     ReportJournalFailure();
     m_InterfaceCheckCounter += INTERFACE_CHECK_INTERVAL;
     if (m_InterfaceCheckCounter < INTERFACE_CHECK_PERIOD)
@@ -393,5 +396,24 @@ void bxFirmwareUpdateFrame::UpdateStopTool()
     if (wxToolBarToolBase* tool = toolBar->FindById(ID_STOP)) {
         tool->SetLabel(state == 2 ? _("Stop Now") : _("Stop"));
         toolBar->Realize();
+    }
+}
+
+void bxFirmwareUpdateFrame::UpdateProgressGauge()
+{
+    if (!m_ProgressGauge || !m_UpdateSocket)
+        return;
+    const bxUpdateRun& run = m_UpdateSocket->Updates();
+    if (!run.IsActive()) {
+        if (m_ProgressGauge->IsShown())
+            m_ProgressGauge->Hide();
+        return;
+    }
+    const int percent = std::min(std::max(run.GetProgress().percent, 0), 100);
+    if (m_ProgressGauge->GetValue() != percent)
+        m_ProgressGauge->SetValue(percent);
+    if (!m_ProgressGauge->IsShown()) {
+        PlaceProgressGauge();
+        m_ProgressGauge->Show();
     }
 }

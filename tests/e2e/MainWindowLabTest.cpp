@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/ffile.h>
+#include <wx/gauge.h>
 #include <wx/radiobox.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -291,7 +292,10 @@ TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
     ui.files.push_back(WriteImage(400 * 256));
     Command(bxFirmwareUpdateFrame::ID_FLASH);
     size_t mostWriting = 0;
+    int gaugeMost = -1;
     std::set<wxString> seen;
+    auto* gauge = dynamic_cast<wxGauge*>(wxWindow::FindWindowByName("run_progress", frame));
+    ASSERT_NE(gauge, nullptr);
     ASSERT_TRUE(RunEventLoopUntil(
         [&] {
             size_t writing = 0;
@@ -302,6 +306,8 @@ TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
             }
             if (writing >= 3 && mostWriting < 3)
                 KeepPicture("update-column-during-run");
+            if (gauge->IsShown())
+                gaugeMost = std::max(gaugeMost, gauge->GetValue());
             mostWriting = std::max(mostWriting, writing);
             return frame->GetUpdateSocket().GetState() == ST_IDLE;
         },
@@ -309,6 +315,8 @@ TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
     RunEventLoopFor(300);  // the last refresh of the column
     KeepPicture("update-column-after-run");
     EXPECT_GE(mostWriting, 3u);
+    EXPECT_GT(gaugeMost, 50) << "the status line's gauge follows the run";
+    EXPECT_FALSE(gauge->IsShown()) << "and goes with it";
     for (const char* step : {"waiting", "erasing", "writing"})
         EXPECT_TRUE(seen.count(step)) << step;
 
