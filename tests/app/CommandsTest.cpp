@@ -20,6 +20,7 @@
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <functional>
 
@@ -553,6 +554,16 @@ TEST_F(MacSerialCommandTest, ADeviceGoneWhileTheDialogWasOpenIsNotSentToAndTheUs
 // filter field narrows, and says what it had to skip.
 TEST_F(CommandsTest, UpdateJournalListsTheRecordsNewestFirstAndFilters)
 {
+    // On Windows the journal lives under LOCALAPPDATA: the test's home stands
+    // for it while the window is open (elsewhere the home's XDG_STATE_HOME does).
+    wxString oldLocal;
+    const bool hadLocal = wxGetEnv("LOCALAPPDATA", &oldLocal);
+    wxSetEnv("LOCALAPPDATA", home.Path());
+    struct Restore {
+        bool had;
+        wxString value;
+        ~Restore() { had ? wxSetEnv("LOCALAPPDATA", value) : wxUnsetEnv("LOCALAPPDATA"); }
+    } restore{hadLocal, oldLocal};
     OpenIdle();
     const wxString path = wxString::FromUTF8(bxUpdateJournal::DefaultPath().c_str());
     ASSERT_TRUE(path.StartsWith(home.Path())) << path;  // the test's own home

@@ -1,8 +1,7 @@
 // On Windows the settings live in the registry under HKEY_CURRENT_USER, which
 // no environment variable moves. For the lifetime of the object the process's
 // HKEY_CURRENT_USER is redirected (RegOverridePredefKey) to a fresh key of its
-// own, removed afterwards, and Path() is a fresh temporary folder, which
-// also stands for LOCALAPPDATA (where the update journal lives).
+// own, removed afterwards, and Path() is a fresh temporary folder.
 #include "support/TempHome.h"
 
 #include <wx/config.h>
@@ -35,9 +34,6 @@ TempHome::TempHome()
     m_path = wxFileName(wxFileName::GetTempDir(), name).GetFullPath();
     wxMkdir(m_path);
     m_path.Replace("\\", "/");
-    // The state folder: the same variable slot as XDG_STATE_HOME elsewhere.
-    m_hadXdgState = wxGetEnv("LOCALAPPDATA", &m_oldXdgState);
-    wxSetEnv("LOCALAPPDATA", m_path);
 
     if (!g_Owner) {
         g_RedirectedName = "Software\\NfuTestHome\\" + name;
@@ -66,10 +62,6 @@ TempHome::~TempHome()
         RegDeleteTreeW(HKEY_CURRENT_USER, g_RedirectedName.wc_str());
         RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\NfuTestHome");
     }
-    if (m_hadXdgState)
-        wxSetEnv("LOCALAPPDATA", m_oldXdgState);
-    else
-        wxUnsetEnv("LOCALAPPDATA");
     wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
 }
 
