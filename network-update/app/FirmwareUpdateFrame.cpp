@@ -188,9 +188,6 @@ void bxFirmwareUpdateFrame::SetUpStatusLine()
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
     const int widths[2] = {-1, COUNT_FIELD_WIDTH};
     SetStatusWidths(2, widths);
-    m_ProgressGauge = new wxGauge(GetStatusBar(), wxID_ANY, 100, wxDefaultPosition, wxDefaultSize,
-                                  wxGA_HORIZONTAL | wxGA_SMOOTH, wxDefaultValidator, "run_progress");
-    m_ProgressGauge->Hide();
     GetStatusBar()->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         PlaceProgressGauge();

@@ -128,7 +128,8 @@ private:
     // Tells the user once when the update journal cannot be written.
     void ReportJournalFailure();
     void SetStatusField(int field, const wxString& text);
-    // The Stop tool: enabled while an update runs; "Stop Now" once stopping.
+    // The Stop tool: enabled while an update runs; Stop Now (its tooltip
+    // says so) once stopping.
     void UpdateStopTool();
     // The gauge at the right end of the status line's first field: shown
     // while an update runs, at the share of the run's blocks acknowledged.
@@ -150,7 +151,7 @@ private:
     uint32_t m_HostMask = 0;
     int32_t m_InterfaceCheckCounter = 0;  // milliseconds since the last interface check
     wxString m_StatusTexts[2];            // what the status line shows, to redraw only on change
-    int m_StopToolState = -1;             // what the Stop tool shows: 0 off, 1 Stop, 2 Stop Now
+    int m_StopToolState = 0;              // what the Stop tool does: 0 off, 1 Stop, 2 Stop Now
     wxGauge* m_ProgressGauge = nullptr;   // child of the status bar
 
     wxDECLARE_EVENT_TABLE();

@@ -391,23 +391,25 @@ void bxFirmwareUpdateFrame::UpdateStopTool()
     if (state == m_StopToolState)
         return;
     m_StopToolState = state;
+    // The label stays: changing it takes a Realize of the whole toolbar.
     toolBar->EnableTool(ID_STOP, state != 0);
-    toolBar->SetToolShortHelp(ID_STOP, state == 2 ? _("End the updates under way now") : _("Start no further device"));
-    if (wxToolBarToolBase* tool = toolBar->FindById(ID_STOP)) {
-        tool->SetLabel(state == 2 ? _("Stop Now") : _("Stop"));
-        toolBar->Realize();
-    }
+    toolBar->SetToolShortHelp(ID_STOP, state == 2 ? _("Stop Now: end the updates under way") : _("Start no further device"));
 }
 
 void bxFirmwareUpdateFrame::UpdateProgressGauge()
 {
-    if (!m_ProgressGauge || !m_UpdateSocket)
+    if (!m_UpdateSocket || !GetStatusBar())
         return;
     const bxUpdateRun& run = m_UpdateSocket->Updates();
     if (!run.IsActive()) {
-        if (m_ProgressGauge->IsShown())
+        if (m_ProgressGauge && m_ProgressGauge->IsShown())
             m_ProgressGauge->Hide();
         return;
+    }
+    if (!m_ProgressGauge) {  // made with the first run
+        m_ProgressGauge = new wxGauge(GetStatusBar(), wxID_ANY, 100, wxDefaultPosition, wxDefaultSize,
+                                      wxGA_HORIZONTAL | wxGA_SMOOTH, wxDefaultValidator, "run_progress");
+        m_ProgressGauge->Hide();
     }
     const int percent = std::min(std::max(run.GetProgress().percent, 0), 100);
     if (m_ProgressGauge->GetValue() != percent)

@@ -294,8 +294,7 @@ TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
     size_t mostWriting = 0;
     int gaugeMost = -1;
     std::set<wxString> seen;
-    auto* gauge = dynamic_cast<wxGauge*>(wxWindow::FindWindowByName("run_progress", frame));
-    ASSERT_NE(gauge, nullptr);
+    wxGauge* gauge = nullptr;  // made with the first run
     ASSERT_TRUE(RunEventLoopUntil(
         [&] {
             size_t writing = 0;
@@ -306,7 +305,9 @@ TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
             }
             if (writing >= 3 && mostWriting < 3)
                 KeepPicture("update-column-during-run");
-            if (gauge->IsShown())
+            if (!gauge)
+                gauge = dynamic_cast<wxGauge*>(wxWindow::FindWindowByName("run_progress", frame));
+            if (gauge && gauge->IsShown())
                 gaugeMost = std::max(gaugeMost, gauge->GetValue());
             mostWriting = std::max(mostWriting, writing);
             return frame->GetUpdateSocket().GetState() == ST_IDLE;
@@ -316,6 +317,7 @@ TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
     KeepPicture("update-column-after-run");
     EXPECT_GE(mostWriting, 3u);
     EXPECT_GT(gaugeMost, 50) << "the status line's gauge follows the run";
+    ASSERT_NE(gauge, nullptr);
     EXPECT_FALSE(gauge->IsShown()) << "and goes with it";
     for (const char* step : {"waiting", "erasing", "writing"})
         EXPECT_TRUE(seen.count(step)) << step;
@@ -371,7 +373,7 @@ TEST_F(MainWindowLabTest, StopLetsTheDevicesUnderWayFinishAndStopNowEndsThem)
     ASSERT_TRUE(RunEventLoopUntil(writingBoth, 30000));
     EXPECT_TRUE(toolBar->GetToolEnabled(bxFirmwareUpdateFrame::ID_STOP));
     Command(bxFirmwareUpdateFrame::ID_STOP);
-    EXPECT_EQ(toolBar->FindById(bxFirmwareUpdateFrame::ID_STOP)->GetLabel(), "Stop Now");
+    EXPECT_EQ(toolBar->GetToolShortHelp(bxFirmwareUpdateFrame::ID_STOP), "Stop Now: end the updates under way");
     ASSERT_TRUE(runUntilIdle());
     RunEventLoopFor(300);  // the last refresh of the column
     for (size_t n = 0; n < 8; ++n) {

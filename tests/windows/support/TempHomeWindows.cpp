@@ -62,7 +62,12 @@ TempHome::~TempHome()
         RegDeleteTreeW(HKEY_CURRENT_USER, g_RedirectedName.wc_str());
         RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\NfuTestHome");
     }
-    wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
+    // Under Wine a file of the folder can stay open a moment after its last
+    // use (the server closes it): try again for up to a second.
+    for (int attempt = 0; attempt < 20 && wxDirExists(m_path); ++attempt) {
+        if (!wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE))
+            Sleep(50);
+    }
 }
 
 }  // namespace nfutest
