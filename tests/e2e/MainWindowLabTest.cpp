@@ -21,9 +21,12 @@
 #include <gtest/gtest.h>
 #include <wx/ffile.h>
 #include <wx/gauge.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/radiobox.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -48,10 +51,23 @@ public:
 
     // The update runs as asked.
     bool ConfirmUpdate(const wxString&, wxWindow*) override { return true; }
-    int ShowMessage(const wxString& text, const wxString& caption, long style, wxWindow*) override
+    // Yes/No questions are real modal boxes held open holdQuestionMs when that is set,
+    // as when a person reads them while the devices are being written.
+    int ShowMessage(const wxString& text, const wxString& caption, long style, wxWindow* parent) override
     {
         messages.push_back(caption + ": " + text);
-        return (style & wxYES_NO) ? (answerYes ? wxYES : wxNO) : wxOK;
+        if (!(style & wxYES_NO))
+            return wxOK;
+        if (holdQuestionMs > 0) {
+            wxGenericMessageDialog box(parent, text, caption, style);
+            wxTimer close;
+            close.Bind(wxEVT_TIMER, [&box](wxTimerEvent&) { box.EndModal(wxID_OK); });
+            close.StartOnce(holdQuestionMs);
+            wxStopWatch held;
+            box.ShowModal();
+            heldMs = held.Time();
+        }
+        return answerYes ? wxYES : wxNO;
     }
     wxString ChooseFileToOpen(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&, long,
                               const wxString&) override
@@ -81,6 +97,8 @@ public:
     std::deque<wxString> files;
     int parallel = 0;
     bool answerYes = false;
+    int holdQuestionMs = 0;
+    long heldMs = 0;  // how long the last held question was open
 };
 
 class MainWindowLabTest : public nfulab::LabFixture {
@@ -109,6 +127,24 @@ protected:
         devsim::DeviceConfig device = Sim().StandardDevice(n, address);
         device.name = "Device " + std::to_string(n);
         return device;
+    }
+
+    // Eight lab devices from 10.77.0.10 on whose writes take seconds (each
+    // acknowledgement 4 ms late), changed by `adjust`; their addresses go to `addresses`.
+    std::vector<devsim::DeviceConfig> EightSlowWriters(std::set<std::string>& addresses,
+                                                       const std::function<void(int, devsim::DeviceConfig&)>& adjust = {})
+    {
+        std::vector<devsim::DeviceConfig> devices;
+        for (int n = 0; n < 8; ++n) {
+            const std::string address = "10.77.0." + std::to_string(10 + n);
+            devsim::DeviceConfig device = Device(n, address);
+            device.faults.opcodeDelayMs[devsim::OP_WRITE_ACK] = 4;
+            if (adjust)
+                adjust(n, device);
+            devices.push_back(device);
+            addresses.insert(address);
+        }
+        return devices;
     }
 
     // As the application object builds and shows it.
@@ -265,21 +301,14 @@ TEST_F(MainWindowLabTest, ListsTheDevicesMarksTheUnreachableOneAndFlashesAChosen
 // (several writing at once) and its result afterwards.
 TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
 {
-    std::vector<devsim::DeviceConfig> devices;
     std::set<std::string> addresses;
-    for (int n = 0; n < 8; ++n) {
-        const std::string address = "10.77.0." + std::to_string(10 + n);
-        devsim::DeviceConfig device = Device(n, address);
-        device.faults.opcodeDelayMs[devsim::OP_WRITE_ACK] = 4;  // a write of about two seconds
+    ASSERT_NO_FATAL_FAILURE(Start(EightSlowWriters(addresses, [](int n, devsim::DeviceConfig& device) {
         device.faults.eraseMs = 300;  // long enough for a refresh to see it
         if (n == 5)
             device.platform = 0x0999;
         if (n == 6)
             device.faults.silent.insert(devsim::OP_CONNECT);
-        devices.push_back(device);
-        addresses.insert(address);
-    }
-    ASSERT_NO_FATAL_FAILURE(Start(devices));
+    })));
     ASSERT_NO_FATAL_FAILURE(OpenFrame());
     ASSERT_TRUE(WaitForListed(addresses, 5000)) << frame->GetPool().GetCount() << " listed";
     ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000));
@@ -340,16 +369,8 @@ TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
 // the devices under way ("interrupted").
 TEST_F(MainWindowLabTest, StopLetsTheDevicesUnderWayFinishAndStopNowEndsThem)
 {
-    std::vector<devsim::DeviceConfig> devices;
     std::set<std::string> addresses;
-    for (int n = 0; n < 8; ++n) {
-        const std::string address = "10.77.0." + std::to_string(10 + n);
-        devsim::DeviceConfig device = Device(n, address);
-        device.faults.opcodeDelayMs[devsim::OP_WRITE_ACK] = 4;
-        devices.push_back(device);
-        addresses.insert(address);
-    }
-    ASSERT_NO_FATAL_FAILURE(Start(devices));
+    ASSERT_NO_FATAL_FAILURE(Start(EightSlowWriters(addresses)));
     ASSERT_NO_FATAL_FAILURE(OpenFrame());
     ASSERT_TRUE(WaitForListed(addresses, 5000)) << frame->GetPool().GetCount() << " listed";
     ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000));
@@ -394,15 +415,24 @@ TEST_F(MainWindowLabTest, StopLetsTheDevicesUnderWayFinishAndStopNowEndsThem)
     EXPECT_TRUE(ui.messages[0].Contains("Not tried:\n    Device 2 (10.77.0.12)")) << ui.messages[0];
     ui.messages.clear();
 
-    // Again; this time Stop Now, answered Yes, ends the two under way.
+    // Again, with a longer image; this time Stop Now, whose question stays
+    // open for a while (the two go on being written meanwhile) and is
+    // answered Yes, ends the two under way.
     for (const std::string& address : addresses)
         Listed(address)->SetSelected(true, true);
-    ui.files.push_back(home.Path() + "/lab.dfu");
+    ui.files.push_back(WriteImage(800 * 256));
     Command(bxFirmwareUpdateFrame::ID_FLASH);
     ASSERT_TRUE(RunEventLoopUntil(writingBoth, 30000));
     Command(bxFirmwareUpdateFrame::ID_STOP);
     ui.answerYes = true;
+    ui.holdQuestionMs = 600;
+    const size_t writesBefore = Simulator().Received(devsim::OP_WRITE_BLOCK).size();
+    dialogs.Unregister();  // the question is a real box, not answered by the recorder
     Command(bxFirmwareUpdateFrame::ID_STOP);
+    dialogs.Register();
+    EXPECT_GE(ui.heldMs, 550);
+    EXPECT_GT(Simulator().Received(devsim::OP_WRITE_BLOCK).size(), writesBefore)
+        << "the exchange goes on while the question is open (" << ui.heldMs << " ms)";
     ASSERT_GE(ui.messages.size(), 1u);
     EXPECT_TRUE(ui.messages[0].StartsWith("Stop Now: Stop the update of these devices now?")) << ui.messages[0];
     EXPECT_TRUE(ui.messages[0].Contains("Device 0 (10.77.0.10)")) << ui.messages[0];
