@@ -13,6 +13,7 @@
 #include "devsim/Crc32.h"
 #include "devsim/Simulator.h"
 #include "lab/NetnsScope.h"
+#include "lab/ReceiveBuffer.h"
 #include "lab/SimulatedLab.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempHome.h"
@@ -450,6 +451,9 @@ TEST_F(MainWindowLabTest, StaticSettingsGiveTwoDevicesConsecutiveAddressesFoundB
     ASSERT_NO_FATAL_FAILURE(OpenFrame());
     ASSERT_TRUE(WaitForListed({"10.77.0.10", "10.77.0.11", "10.77.0.12"}, 5000));
     ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000));
+    // A scan reply still unread when the list is cleared would list a device
+    // at the address it is leaving.
+    ASSERT_TRUE(RunEventLoopUntil(nfulab::ReceiveQueueQuietFor(bxProtocol::PORT, 300), 10000));
 
     // The selected devices in pool order get .50 and .51.
     std::vector<uint16_t> serials;

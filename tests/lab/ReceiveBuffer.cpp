@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -99,6 +100,41 @@ long ReceiveBufferDrops()
                 return std::stol(value);
     }
     return -1;
+}
+
+long PendingReceiveBytes(uint16_t port)
+{
+    // Lines read "sl local_address rem_address st tx_queue:rx_queue ...",
+    // addresses and queues in hexadecimal.
+    std::ifstream table("/proc/thread-self/net/udp");
+    if (!table)
+        return -1;
+    std::string line;
+    std::getline(table, line);
+    long pending = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        if (!(fields >> slot >> local >> remote >> state >> queues))
+            continue;
+        const size_t colon = local.find(':'), queueColon = queues.find(':');
+        if (colon == std::string::npos || queueColon == std::string::npos)
+            continue;
+        if (std::stoul(local.substr(colon + 1), nullptr, 16) == port)
+            pending += std::stol(queues.substr(queueColon + 1), nullptr, 16);
+    }
+    return pending;
+}
+
+std::function<bool()> ReceiveQueueQuietFor(uint16_t port, int quietMs)
+{
+    auto quietSince = std::chrono::steady_clock::now();
+    return [=]() mutable {
+        const auto now = std::chrono::steady_clock::now();
+        if (PendingReceiveBytes(port) != 0)
+            quietSince = now;
+        return now - quietSince >= std::chrono::milliseconds(quietMs);
+    };
 }
 
 }  // namespace nfulab

@@ -32,4 +32,12 @@ int ReceiveBufferSize(int socket);
 // because a receive buffer was full (RcvbufErrors), or -1.
 long ReceiveBufferDrops();
 
+// The bytes waiting, unread, in the receive queues of the calling thread's
+// network namespace's UDP sockets bound to `port`, or -1.
+long PendingReceiveBytes(uint16_t port);
+
+// A condition for an event loop runner: true once those queues have stayed
+// empty for `quietMs` (the program has read what was sent to it).
+std::function<bool()> ReceiveQueueQuietFor(uint16_t port, int quietMs);
+
 }  // namespace nfulab

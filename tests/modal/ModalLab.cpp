@@ -5,6 +5,7 @@
 #include "devsim/Crc32.h"
 #include "lab/LabAvailability.h"
 #include "lab/NetnsScope.h"
+#include "lab/ReceiveBuffer.h"
 #include "support/ToolkitSession.h"
 
 #include <wx/dialog.h>
@@ -112,6 +113,10 @@ void ModalLabTest::Scan()
             return true;
         },
         5000));
+    // Every device answered each of the scan's requests: until the endpoint
+    // has read those duplicates, an answer to the next command queues behind
+    // them (seconds in the sanitizer build). Quiet for 300 ms: drained.
+    ASSERT_TRUE(RunUntil(nfulab::ReceiveQueueQuietFor(bxProtocol::PORT, 300), 30000));
 }
 
 bool ModalLabTest::RunUntil(const std::function<bool()>& done, int timeoutMs)
