@@ -1,5 +1,7 @@
 #include "app/FirmwareUpdateFrame.h"
 
+#include "app/RunResultsDialog.h"
+
 #include "NfuVersion.h"
 
 #include "Network/AdapterRecord.h"
@@ -72,6 +74,7 @@ wxBEGIN_EVENT_TABLE(bxFirmwareUpdateFrame, wxFrame)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SELECT_INTERFACE, bxFirmwareUpdateFrame::OnSelectInterface)
     EVT_MENU(bxFirmwareUpdateFrame::ID_MAC_SERIAL, bxFirmwareUpdateFrame::OnMacAndSerial)
     EVT_MENU(bxFirmwareUpdateFrame::ID_JOURNAL, bxFirmwareUpdateFrame::OnJournal)
+    EVT_COMMAND(wxID_ANY, bxEVT_SELECT_FOR_RETRY, bxFirmwareUpdateFrame::OnSelectForRetry)
     EVT_TIMER(bxFirmwareUpdateFrame::ID_TIMER, bxFirmwareUpdateFrame::OnInterfaceCheck)
     EVT_IDLE(bxFirmwareUpdateFrame::OnIdle)
     EVT_CLOSE(bxFirmwareUpdateFrame::OnClose)

@@ -95,6 +95,8 @@ private:
     void OnMacAndSerial(wxCommandEvent& event);
     void OnJournal(wxCommandEvent& event);
     void OnStop(wxCommandEvent& event);
+    // The results dialog's "Select for Retry": exactly the devices it names.
+    void OnSelectForRetry(wxCommandEvent& event);
     void OnInterfaceCheck(wxTimerEvent& event);
     void OnIdle(wxIdleEvent& event);
     void OnInterfaceChosen(wxCommandEvent& event);

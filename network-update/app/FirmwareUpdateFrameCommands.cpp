@@ -353,6 +353,21 @@ void bxFirmwareUpdateFrame::OnRunEnded(const std::vector<bxUpdateRecord>& result
     m_UpdateStates->OnRunEnded(results);
 }
 
+void bxFirmwareUpdateFrame::OnSelectForRetry(wxCommandEvent& event)
+{
+    // By MAC address: a rescan may have listed the devices anew, some at
+    // other addresses.
+    const wxArrayString wanted = wxSplit(event.GetString().Trim(), '\n');
+    for (bxObjectWithProperties* object : m_Pool->GetObjects()) {
+        auto* device = static_cast<bxUpdateDevice*>(object);
+        const bool retry = std::any_of(wanted.begin(), wanted.end(), [device](const wxString& name) {
+            return name.CmpNoCase(device->GetMacText()) == 0 || name == device->GetAddressText();
+        });
+        if (device->IsSelected() != retry)
+            device->SetSelected(retry, true);
+    }
+}
+
 // Stop: no further device starts, the devices not yet erased are left as
 // they are, the others finish. Stop Now, after a question that names them,
 // ends those too, each without firmware.

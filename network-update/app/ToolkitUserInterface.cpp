@@ -1,5 +1,9 @@
 #include "app/ToolkitUserInterface.h"
 
+#include "app/RunResultsDialog.h"
+
+#include <wx/app.h>
+
 #include <wx/filedlg.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -97,4 +101,11 @@ void bxToolkitUserInterface::Install()
 {
     static bxToolkitUserInterface toolkit;
     bxSetFrontEndUserInterface(&toolkit);
+}
+
+void bxToolkitUserInterface::ShowRunResults(const wxString&, const std::vector<bxUpdateRecord>& records,
+                                            wxWindow* parent)
+{
+    bxRunResultsDialog dialog(parent ? parent : wxTheApp->GetTopWindow(), records);
+    dialog.ShowModal();
 }

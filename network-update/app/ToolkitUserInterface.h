@@ -19,6 +19,9 @@ public:
     wxString ChooseFirmwareFile(wxWindow* parent, const wxString& message, const wxString& defaultFile,
                                 const wxString& wildcard, long style, const wxString& name, int& parallel,
                                 wxString& expectedFirmware) override;
+    // The results dialog ("Update Results").
+    void ShowRunResults(const wxString& summary, const std::vector<bxUpdateRecord>& records,
+                        wxWindow* parent) override;
     wxString ChooseFileToSave(wxWindow* parent, const wxString& message, const wxString& defaultDir,
                               const wxString& defaultFile, const wxString& wildcard, long style,
                               const wxString& name) override;

@@ -1,6 +1,7 @@
 #include "cli/FlashSummary.h"
 
 #include "cli/TextTable.h"
+#include "common/support/UpdateReport.h"
 
 #include <wx/intl.h>
 
@@ -72,18 +73,7 @@ void bxFlashSummary::PrintTable(std::ostream& out) const
 
 nlohmann::ordered_json bxFlashSummary::ToJson() const
 {
-    nlohmann::ordered_json devices = nlohmann::ordered_json::array();
-    nlohmann::ordered_json counts = nlohmann::ordered_json::object();
-    for (size_t outcome = 0; outcome < bxUpdateOutcomeCount; ++outcome)
-        counts[bxUpdateOutcomeCode(bxUpdateOutcome(outcome))] = 0;
-    for (const bxUpdateRecord& r : AllRecords()) {
-        const char* code = bxUpdateOutcomeCode(r.outcome);
-        counts[code] = counts[code].get<size_t>() + 1;
-        devices.push_back(bxUpdateRecordToJson(r));
-    }
-    char checksum[16];
-    std::snprintf(checksum, sizeof checksum, "%08X", imageChecksum);
-    return {{"image", {{"file", image}, {"crc32", checksum}}}, {"devices", devices}, {"summary", counts}};
+    return bxUpdateReportJson(AllRecords(), image, imageChecksum);
 }
 
 bool bxFlashSummary::AllUpdated() const

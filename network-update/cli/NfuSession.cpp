@@ -13,6 +13,7 @@
 #include "common/support/MacAddressFile.h"
 #include "common/support/Settings.h"
 #include "common/support/UpdateJournal.h"
+#include "common/support/UpdateReport.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -520,14 +521,6 @@ bool IsOfDevice(const bxUpdateRecord& record, const std::string& device)
     return record.macText.CmpNoCase(wanted) == 0 || record.serialText == wanted || record.addressText == wanted;
 }
 
-std::string Crc32Text(const bxUpdateImage& image)
-{
-    char text[16] = {};
-    if (image.known)
-        std::snprintf(text, sizeof text, "%08X", image.crc32);
-    return text;
-}
-
 }  // namespace
 
 int bxNfuSession::PrintJournal()
@@ -572,33 +565,26 @@ int bxNfuSession::PrintJournal()
     }
     const bool csv = m_Options.format == "csv";
     std::vector<std::string> header;
-    if (csv)
-        header = {"started", "ended", "name", "ip", "mac", "serial", "platform", "image", "size", "crc32",
-                  "firmware_before", "firmware_after", "result", "message", "seconds", "host", "user", "program"};
-    else
+    if (csv) {
+        header = bxUpdateRecordCsvHeader();
+        header.insert(header.end(), {"host", "user", "program"});
+    } else {
         header = {bxUtf8(_("Started (UTC)")), bxUtf8(_("Name")),           bxUtf8(_("IP Address")),
                   bxUtf8(_("Serial Nr")),     bxUtf8(_("Image")),          bxUtf8(_("Firmware before")),
                   bxUtf8(_("Firmware after")), bxUtf8(_("Result")),        bxUtf8(_("Computer"))};
+    }
     bxTextTable table(header);
     for (const bxUpdateJournal::Entry* entry : shown) {
         const bxUpdateRecord& r = entry->record;
-        char seconds[32] = {};
-        if (r.seconds >= 0)
-            std::snprintf(seconds, sizeof seconds, "%.1f", r.seconds);
-        char platform[16] = {};
-        if (r.platform >= 0)
-            std::snprintf(platform, sizeof platform, "0x%04X", unsigned(r.platform));
-        if (csv)
-            table.AddRow({bxFormatUtc(r.startedMs), bxFormatUtc(r.endedMs), bxUtf8(r.name), bxUtf8(r.addressText),
-                          bxUtf8(r.macText), bxUtf8(r.serialText), platform, bxUtf8(r.image.file),
-                          r.image.known ? std::to_string(r.image.size) : std::string(), Crc32Text(r.image),
-                          bxUtf8(bxFirmwareValue(r.firmwareBefore)), bxUtf8(bxFirmwareValue(r.firmwareAfter)),
-                          bxUpdateOutcomeCode(r.outcome), bxUtf8(r.message), seconds, entry->host, entry->user,
-                          entry->program});
-        else
+        if (csv) {
+            std::vector<std::string> row = bxUpdateRecordCsvFields(r);
+            row.insert(row.end(), {entry->host, entry->user, entry->program});
+            table.AddRow(std::move(row));
+        } else {
             table.AddRow({bxFormatUtc(r.startedMs), bxUtf8(r.name), bxUtf8(r.addressText), bxUtf8(r.serialText),
                           bxUtf8(r.image.file), bxUtf8(r.firmwareBefore), bxUtf8(r.firmwareAfter),
                           bxDescribeOutcome(r), entry->host});
+        }
     }
     if (csv)
         table.PrintCsv(m_Out);

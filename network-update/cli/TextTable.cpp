@@ -1,5 +1,7 @@
 #include "cli/TextTable.h"
 
+#include "common/support/UpdateReport.h"
+
 #include <algorithm>
 
 size_t bxTextTable::Width(const std::string& text)
@@ -61,27 +63,9 @@ void bxTextTable::PrintAligned(std::ostream& out) const
         print(row);
 }
 
-std::string bxTextTable::CsvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 void bxTextTable::PrintCsv(std::ostream& out) const
 {
-    auto print = [&](const std::vector<std::string>& row) {
-        for (size_t i = 0; i < row.size(); ++i)
-            out << (i ? "," : "") << CsvField(row[i]);
-        out << "\r\n";
-    };
-    print(m_Header);
+    out << bxCsvLine(m_Header);
     for (const auto& row : m_Rows)
-        print(row);
+        out << bxCsvLine(row);
 }

@@ -28,8 +28,6 @@ public:
     static std::string Printable(const std::string& text, bool keepLineBreaks = false);
 
 private:
-    static std::string CsvField(const std::string& text);
-
     std::vector<std::string> m_Header;
     std::vector<std::vector<std::string>> m_Rows;
 };

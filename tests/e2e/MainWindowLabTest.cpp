@@ -7,9 +7,11 @@
 #include "app/DeviceList.h"
 #include "app/FirmwareUpdateFrame.h"
 #include "app/IPSettingsDialog.h"
+#include "app/RunResultsDialog.h"
 #include "common/endpoint/UpdateDevice.h"
 #include "common/endpoint/UserInterface.h"
 #include "common/protocol/UpdateProtocol.h"
+#include "common/support/UpdateRecord.h"
 #include "devsim/Crc32.h"
 #include "devsim/Simulator.h"
 #include "lab/NetnsScope.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <wx/ffile.h>
 #include <wx/gauge.h>
+#include <wx/listctrl.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/radiobox.h>
 #include <wx/statusbr.h>
@@ -32,6 +35,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -82,7 +86,19 @@ public:
     wxString ChooseFileToSave(wxWindow*, const wxString&, const wxString&, const wxString&, const wxString&, long,
                               const wxString&) override
     {
-        return wxString();
+        if (saves.empty())
+            return wxString();
+        const wxString file = saves.front();
+        saves.pop_front();
+        return file;
+    }
+    // The summary as the plain box had it; then onResults, when set, in
+    // place of the results dialog.
+    void ShowRunResults(const wxString& summary, const std::vector<bxUpdateRecord>& records, wxWindow*) override
+    {
+        messages.push_back("Message: " + summary);
+        if (onResults)
+            onResults(records);
     }
     // The firmware dialog: the file as above, and `parallel` devices at once when set.
     wxString ChooseFirmwareFile(wxWindow* parent, const wxString& message, const wxString& defaultFile,
@@ -96,6 +112,8 @@ public:
 
     std::vector<wxString> messages;
     std::deque<wxString> files;
+    std::deque<wxString> saves;
+    std::function<void(const std::vector<bxUpdateRecord>&)> onResults;
     int parallel = 0;
     bool answerYes = false;
     int holdQuestionMs = 0;
@@ -220,12 +238,12 @@ protected:
 
     // With NFU_TEST_ARTEFACTS set, a picture of the screen there (name.png),
     // to be looked at: the tests read the cells, a person reads the window.
-    void KeepPicture(const std::string& name)
+    void KeepPicture(const std::string& name, wxWindow* top = nullptr)
     {
         const char* folder = std::getenv("NFU_TEST_ARTEFACTS");
         if (!folder || !*folder)
             return;
-        frame->Raise();
+        (top ? top : frame)->Raise();
         RunEventLoopFor(100);
         const std::string command = "import -window root '" + std::string(folder) + "/" + name + ".png'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
@@ -320,6 +338,29 @@ TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
         Listed(address)->SetSelected(true, true);
     ui.parallel = 4;
     ui.files.push_back(WriteImage(400 * 256));
+    // The results dialog, opened for real at the end of the run: read, saved
+    // as CSV and as JSON, then "Select for Retry".
+    const wxString csvPath = home.Path() + "/results.csv", jsonPath = home.Path() + "/results.json";
+    int resultRows = -1, resultsAnswer = -1;
+    wxString countsText;
+    ui.onResults = [&](const std::vector<bxUpdateRecord>& records) {
+        dialogs.Unregister();
+        bxRunResultsDialog dialog(frame, records);
+        dialog.CallAfter([&] {
+            resultRows = dialog.GetList()->GetItemCount();
+            countsText = dialog.GetCountsText();
+            KeepPicture("results-dialog", &dialog);
+            ui.saves = {csvPath, jsonPath};
+            for (int button : {int(bxRunResultsDialog::ID_SAVE), int(bxRunResultsDialog::ID_SAVE),
+                               int(bxRunResultsDialog::ID_SELECT_FOR_RETRY)}) {
+                wxCommandEvent press(wxEVT_BUTTON, button);
+                press.SetEventObject(dialog.FindWindow(button));
+                dialog.GetEventHandler()->ProcessEvent(press);
+            }
+        });
+        resultsAnswer = dialog.ShowModal();
+        dialogs.Register();
+    };
     Command(bxFirmwareUpdateFrame::ID_FLASH);
     size_t mostWriting = 0;
     int gaugeMost = -1;
@@ -360,8 +401,47 @@ TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
     // The last column takes the room the others leave: the failure reads whole.
     wxListCtrl* list = frame->GetDeviceList()->GetListCtrl();
     EXPECT_GT(list->GetColumnWidth(4), list->GetTextExtent("failed: unable to connect to device").x);
+    // The results dialog had a row per device, and its files read back.
+    ASSERT_TRUE(RunEventLoopUntil([&] { return resultsAnswer >= 0; }, 5000));
+    EXPECT_EQ(resultRows, 8);
+    EXPECT_EQ(countsText, "6 updated, 1 not suitable, 1 failed");
+    std::ifstream json(jsonPath.ToStdString());
+    const nlohmann::json report = nlohmann::json::parse(json, nullptr, false);
+    ASSERT_TRUE(report.is_object() && report["devices"].is_array()) << "the JSON report reads back";
+    ASSERT_EQ(report["devices"].size(), 8u);
+    for (const nlohmann::json& device : report["devices"]) {
+        bxUpdateRecord record;
+        std::string error;
+        EXPECT_TRUE(bxUpdateRecordFromJson(device, record, &error)) << error;
+    }
+    EXPECT_EQ(report["summary"]["updated"], 6);
+    std::ifstream csv(csvPath.ToStdString());
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(csv, line))
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 9u) << "a header and eight records";
+    EXPECT_EQ(lines[0].rfind("started,ended,name,ip,mac,serial,", 0), 0u) << lines[0];
+    EXPECT_NE(lines[7].find(",failed,unable to connect to device,"), std::string::npos) << lines[7];
+
+    // "Select for Retry" selected exactly the silent device; Update retries it alone.
+    EXPECT_EQ(resultsAnswer, int(bxRunResultsDialog::ID_SELECT_FOR_RETRY));
+    for (const std::string& address : addresses)
+        EXPECT_EQ(Listed(address)->IsSelected(), address == "10.77.0.16") << address;
+    Simulator().SetFaults(6, devsim::Faults());
+    ui.onResults = nullptr;
+    ui.files.push_back(WriteImage(400 * 256));
+    Command(bxFirmwareUpdateFrame::ID_FLASH);
+    ASSERT_TRUE(RunEventLoopUntil(
+        [&] { return !Simulator().Flashes(6).empty() && frame->GetUpdateSocket().GetState() == ST_IDLE; }, 60000));
+    for (size_t n = 0; n < 8; ++n)
+        EXPECT_EQ(Simulator().Flashes(n).size(), n == 5 ? 0u : 1u) << n;
+    RunEventLoopFor(300);  // the last refresh of the column
+
     // The column filters like the others.
     frame->GetDeviceList()->GetFilterField()->ApplyHistoryEntry("Update=failed");
+    EXPECT_EQ(frame->GetDeviceList()->GetListCtrl()->GetItemCount(), 0);
+    frame->GetDeviceList()->GetFilterField()->ApplyHistoryEntry("Update=updated");
     EXPECT_EQ(frame->GetDeviceList()->GetListCtrl()->GetItemCount(), 1);
 }
 

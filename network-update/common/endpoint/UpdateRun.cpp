@@ -1,5 +1,7 @@
 #include "common/endpoint/UpdateRun.h"
 
+#include "common/endpoint/UserInterface.h"
+
 #include "common/endpoint/Discovery.h"
 #include "common/endpoint/EndpointListener.h"
 #include "common/endpoint/PromptQueue.h"
@@ -581,6 +583,9 @@ void bxUpdateRun::ReportRunSummary()
     for (const Group& group : groups)
         if (!group.names.empty())
             text += (text.empty() ? "" : "\n") + group.title + group.names;
-    if (!text.empty())
-        m_Context.Tell(text);
+    if (text.empty())
+        return;
+    m_Context.GetPrompts().Raise([text, records = GetResults()] {
+        bxGetUserInterface().ShowRunResults(text, records, nullptr);
+    });
 }

@@ -43,6 +43,11 @@ bool bxUserInterface::ConfirmUpdate(const wxString& question, wxWindow* parent)
     return ShowMessage(question, _("Confirm"), wxYES_NO | wxICON_QUESTION, parent) == wxYES;
 }
 
+void bxUserInterface::ShowRunResults(const wxString& summary, const std::vector<bxUpdateRecord>&, wxWindow* parent)
+{
+    ShowMessage(summary, _("Message"), wxOK | wxICON_INFORMATION, parent);
+}
+
 bxUserInterface& bxGetUserInterface()
 {
     wxASSERT_MSG(!bxModalFreeScope::IsActive(),

@@ -5,7 +5,11 @@
 // go to the log and every question is answered No.
 #pragma once
 
+#include "common/support/UpdateRecord.h"
+
 #include <wx/string.h>
+
+#include <vector>
 
 class wxWindow;
 
@@ -43,6 +47,13 @@ public:
     // image and the number of devices; true to go on. By default a Yes/No
     // box with the caption "Confirm", Yes the default.
     virtual bool ConfirmUpdate(const wxString& question, wxWindow* parent);
+
+    // The end of an update run with more than one device at a time: what
+    // became of each device (`records`, in pool order), and the same as
+    // text (`summary`). By default the text in a box with the caption
+    // "Message"; the window shows the records in a results dialog.
+    virtual void ShowRunResults(const wxString& summary, const std::vector<bxUpdateRecord>& records,
+                                wxWindow* parent);
 
     // A modal save-file dialog; as ChooseFileToOpen.
     virtual wxString ChooseFileToSave(wxWindow* parent, const wxString& message,

@@ -29,10 +29,19 @@ void ForgetGlobalConfig()
 
 TempHome::TempHome()
 {
+    // Test programs run side by side in Wine prefixes of their own, where
+    // process identifiers repeat, under one temporary folder: a name that
+    // is taken is skipped (CreateDirectory, not wxMkdir, whose error would
+    // be a message box that waits for a person).
     static int count = 0;
-    const wxString name = wxString::Format("nfu-home-%lu-%d", GetCurrentProcessId(), ++count);
-    m_path = wxFileName(wxFileName::GetTempDir(), name).GetFullPath();
-    wxMkdir(m_path);
+    wxString name;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        name = wxString::Format("nfu-home-%lu-%llu-%d", GetCurrentProcessId(),
+                                (unsigned long long)GetTickCount64(), ++count);
+        m_path = wxFileName(wxFileName::GetTempDir(), name).GetFullPath();
+        if (CreateDirectoryW(m_path.wc_str(), nullptr) || GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
     m_path.Replace("\\", "/");
 
     if (!g_Owner) {
