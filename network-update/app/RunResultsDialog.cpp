@@ -5,6 +5,9 @@
 
 #include <wx/button.h>
 #include <wx/display.h>
+#include <wx/ffile.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -13,9 +16,6 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
 wxDEFINE_EVENT(bxEVT_SELECT_FOR_RETRY, wxCommandEvent);
 
@@ -159,13 +159,17 @@ bool bxRunResultsDialog::Save(const std::vector<bxUpdateRecord>& records, const 
         for (const bxUpdateRecord& record : records)
             text += bxCsvLine(bxUpdateRecordCsvFields(record));
     }
-    std::ofstream out(static_cast<const char*>(path.fn_str()), std::ios::binary | std::ios::trunc);
-    if (out)
-        out.write(text.data(), std::streamsize(text.size()));
-    if (out)
-        out.close();
-    if (!out) {
-        error = std::strerror(errno);
+    // The reason goes into the box the caller shows, not into a second one.
+    wxLogNull quiet;
+    wxFFile file;
+    if (!file.Open(path, "wb")) {
+        error = bxUtf8(wxSysErrorMsgStr());
+        return false;
+    }
+    const bool written = file.Write(text.data(), text.size()) == text.size();
+    if (!file.Close() || !written) {
+        error = bxUtf8(wxSysErrorMsgStr());
+        wxRemoveFile(path);  // a short file would pass for the whole results
         return false;
     }
     return true;

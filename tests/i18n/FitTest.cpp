@@ -8,11 +8,14 @@
 #include "Network/NICSelectionDialog.h"
 #include "app/IPSettingsDialog.h"
 #include "app/MacAndSerialDialog.h"
+#include "app/RunResultsDialog.h"
 #include "support/TempHome.h"
 
 #include "common/endpoint/UserInterface.h"
 
 #include <wx/config.h>
+#include <wx/display.h>
+#include <wx/listctrl.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
@@ -77,6 +80,41 @@ TEST(FitTest, TheMacAndSerialDialogHoldsEverythingInItsFixedSize)
                                                 _("Set MAC Address and Serial"));
             },
             true);
+    }
+}
+
+// The results of 64 devices with the longest names the protocol allows and
+// long messages: the dialog stays within the screen (the list scrolls) and
+// its counts and buttons read whole.
+TEST(FitTest, TheResultsOfSixtyFourDevicesFitTheScreen)
+{
+    std::vector<bxUpdateRecord> records(64);
+    for (size_t n = 0; n < records.size(); ++n) {
+        bxUpdateRecord& record = records[n];
+        record.name = wxString::Format("Moving Head %05u", unsigned(n));  // 17 characters
+        record.addressText = wxString::Format("10.77.0.%u", unsigned(10 + n));
+        record.serialText = wxString::Format("%u", unsigned(1000 + n));
+        record.firmwareBefore = "1.4.2";
+        record.outcome = n % 4 == 3 ? bxUpdateOutcome::Failed : bxUpdateOutcome::Updated;
+        if (record.outcome == bxUpdateOutcome::Failed)
+            record.message = _("unable to connect to device");
+        else
+            record.firmwareAfter = "1.5.0";
+        record.seconds = 95.5;
+    }
+    for (const char* language : kLanguages) {
+        SCOPED_TRACE(language);
+        i18ntest::LanguageScope scope(i18ntest::Environment{{"LANG", language}});
+        ASSERT_TRUE(scope.Loaded()) << "no catalogue";
+        std::unique_ptr<bxRunResultsDialog, void (*)(bxRunResultsDialog*)> dialog(
+            new bxRunResultsDialog(nullptr, records), [](bxRunResultsDialog* d) { d->Destroy(); });
+        const wxRect screen = wxDisplay(0u).GetClientArea();
+        EXPECT_LE(dialog->GetSize().x, screen.width);
+        EXPECT_LE(dialog->GetSize().y, screen.height);
+        EXPECT_EQ(dialog->GetList()->GetItemCount(), 64);
+        for (const i18ntest::Overflow& overflow : FindOverflows(dialog.get(), true))
+            if (overflow.what != "wxListView")  // scrolls
+                ADD_FAILURE() << overflow;
     }
 }
 

@@ -94,6 +94,6 @@ wxString bxDescribeOutcomeCounts(const std::vector<bxUpdateRecord>& records)
     for (size_t outcome = 0; outcome < bxUpdateOutcomeCount; ++outcome)
         if (counts[outcome] > 0)
             text += (text.empty() ? "" : ", ") +
-                    wxString::Format(_("%u %s"), counts[outcome], bxUpdateOutcomeText(bxUpdateOutcome(outcome)));
+                    wxString::Format("%u %s", counts[outcome], bxUpdateOutcomeText(bxUpdateOutcome(outcome)));
     return text;
 }
