@@ -74,6 +74,7 @@ wxBEGIN_EVENT_TABLE(bxFirmwareUpdateFrame, wxFrame)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SELECT_INTERFACE, bxFirmwareUpdateFrame::OnSelectInterface)
     EVT_MENU(bxFirmwareUpdateFrame::ID_MAC_SERIAL, bxFirmwareUpdateFrame::OnMacAndSerial)
     EVT_MENU(bxFirmwareUpdateFrame::ID_JOURNAL, bxFirmwareUpdateFrame::OnJournal)
+    EVT_MENU(bxFirmwareUpdateFrame::ID_SAVE_LIST, bxFirmwareUpdateFrame::OnSaveList)
     EVT_COMMAND(wxID_ANY, bxEVT_SELECT_FOR_RETRY, bxFirmwareUpdateFrame::OnSelectForRetry)
     EVT_TIMER(bxFirmwareUpdateFrame::ID_TIMER, bxFirmwareUpdateFrame::OnInterfaceCheck)
     EVT_IDLE(bxFirmwareUpdateFrame::OnIdle)
@@ -150,6 +151,7 @@ void bxFirmwareUpdateFrame::SetUpDevicePane()
     m_DeviceList->AddDeviceCommand(ID_SCREENSHOT, _("Screenshot...") + "\tCtrl+D");
     m_DeviceList->AddDeviceCommand(ID_MAC_SERIAL, _("Set MAC Address and Serial...") + "\tCtrl+M");
     m_DeviceList->AddDeviceCommand(ID_JOURNAL, _("Update Journal..."));
+    m_DeviceList->AddDeviceCommand(ID_SAVE_LIST, _("Save List..."));
     const wxString name = m_DeviceList->GetName();
     wxAuiPaneInfo pane;
     pane.DefaultPane()

@@ -42,6 +42,7 @@ public:
         ID_MAC_SERIAL = 6011,    // Ctrl+M and the device list's context menu
         ID_JOURNAL = 6012,       // the device list's context menu
         ID_STOP = 6013,          // "Stop", then "Stop Now", while an update runs
+        ID_SAVE_LIST = 6014,     // the device list's context menu
     };
 
     static constexpr int INTERFACE_CHECK_INTERVAL = 100;  // milliseconds between timer events
@@ -97,6 +98,8 @@ private:
     void OnStop(wxCommandEvent& event);
     // The results dialog's "Select for Retry": exactly the devices it names.
     void OnSelectForRetry(wxCommandEvent& event);
+    // The devices the list shows, as CSV or JSON.
+    void OnSaveList(wxCommandEvent& event);
     void OnInterfaceCheck(wxTimerEvent& event);
     void OnIdle(wxIdleEvent& event);
     void OnInterfaceChosen(wxCommandEvent& event);

@@ -4,8 +4,10 @@
 // interface choice.
 #include "app/FirmwareUpdateFrame.h"
 
+#include "Lists/BaseListPropertyGrid.h"
 #include "Object/Pool.h"
 #include "app/DeviceList.h"
+#include "app/DeviceListFile.h"
 #include "app/FirmwareChoice.h"
 #include "app/IPSettingsDialog.h"
 #include "app/JournalDialog.h"
@@ -19,6 +21,7 @@
 #include "common/support/UpdateJournal.h"
 
 #include <wx/config.h>
+#include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/intl.h>
 
@@ -366,6 +369,25 @@ void bxFirmwareUpdateFrame::OnSelectForRetry(wxCommandEvent& event)
         if (device->IsSelected() != retry)
             device->SetSelected(retry, true);
     }
+}
+
+void bxFirmwareUpdateFrame::OnSaveList(wxCommandEvent&)
+{
+    const wxString path = bxGetUserInterface().ChooseFileToSave(
+        this, _("Save the device list"), wxString(), "devices.csv",
+        _("CSV files (*.csv)|*.csv|JSON files (*.json)|*.json"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT, "list_save");
+    if (path.empty())
+        return;
+    // As the list shows them: filtered and sorted.
+    std::vector<const bxUpdateDevice*> devices;
+    const bxBaseListPropertyGrid* list = m_DeviceList->GetListCtrl();
+    for (long row = 0; row < list->GetItemCount(); ++row)
+        if (auto* device = dynamic_cast<const bxUpdateDevice*>(list->GetRowObject(row)))
+            devices.push_back(device);
+    std::string error;
+    if (!bxDeviceListFile::Save(devices, path, error))
+        ShowMessage(wxString::Format(_("The list could not be saved to %s: %s"), path, wxString::FromUTF8(error.c_str())),
+                    _("Save List"), wxOK | wxICON_ERROR);
 }
 
 // Stop: no further device starts, the devices not yet erased are left as

@@ -1,13 +1,11 @@
 #include "app/RunResultsDialog.h"
 
+#include "app/WholeFile.h"
 #include "common/endpoint/UserInterface.h"
 #include "common/support/UpdateReport.h"
 
 #include <wx/button.h>
 #include <wx/display.h>
-#include <wx/ffile.h>
-#include <wx/filefn.h>
-#include <wx/log.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -159,20 +157,7 @@ bool bxRunResultsDialog::Save(const std::vector<bxUpdateRecord>& records, const 
         for (const bxUpdateRecord& record : records)
             text += bxCsvLine(bxUpdateRecordCsvFields(record));
     }
-    // The reason goes into the box the caller shows, not into a second one.
-    wxLogNull quiet;
-    wxFFile file;
-    if (!file.Open(path, "wb")) {
-        error = bxUtf8(wxSysErrorMsgStr());
-        return false;
-    }
-    const bool written = file.Write(text.data(), text.size()) == text.size();
-    if (!file.Close() || !written) {
-        error = bxUtf8(wxSysErrorMsgStr());
-        wxRemoveFile(path);  // a short file would pass for the whole results
-        return false;
-    }
-    return true;
+    return bxWriteWholeFile(path, text, error);
 }
 
 void bxRunResultsDialog::OnSave(wxCommandEvent&)

@@ -1,6 +1,6 @@
 #include "cli/NfuProgress.h"
 
-#include "cli/DeviceFacts.h"
+#include "common/endpoint/DeviceFacts.h"
 #include "cli/TextTable.h"
 
 #include <wx/intl.h>

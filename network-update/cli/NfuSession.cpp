@@ -2,7 +2,7 @@
 
 #include "Network/UsableInterfaces.h"
 #include "Object/ObjectFilter.h"
-#include "cli/DeviceFacts.h"
+#include "common/endpoint/DeviceFacts.h"
 #include "cli/FlashSummary.h"
 #include "cli/NfuProgress.h"
 #include "cli/TextTable.h"

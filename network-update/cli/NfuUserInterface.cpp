@@ -1,6 +1,6 @@
 #include "cli/NfuUserInterface.h"
 
-#include "cli/DeviceFacts.h"
+#include "common/endpoint/DeviceFacts.h"
 #include "cli/TextTable.h"
 
 #include <wx/msgdlg.h>

@@ -1,6 +1,6 @@
 // A found device as nfu reports it: every key with its JSON type, texts as
 // UTF-8, and the filter language over the keys.
-#include "cli/DeviceFacts.h"
+#include "common/endpoint/DeviceFacts.h"
 
 #include "Object/ObjectFilter.h"
 #include "common/endpoint/UpdateDevice.h"

@@ -443,6 +443,23 @@ TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
     EXPECT_EQ(frame->GetDeviceList()->GetListCtrl()->GetItemCount(), 0);
     frame->GetDeviceList()->GetFilterField()->ApplyHistoryEntry("Update=updated");
     EXPECT_EQ(frame->GetDeviceList()->GetListCtrl()->GetItemCount(), 1);
+
+    // "Save List..." saves what the list shows, under nfu's scan keys.
+    ui.saves = {home.Path() + "/list.csv", home.Path() + "/list.json"};
+    Command(bxFirmwareUpdateFrame::ID_SAVE_LIST);
+    Command(bxFirmwareUpdateFrame::ID_SAVE_LIST);
+    std::ifstream listCsv((home.Path() + "/list.csv").ToStdString());
+    lines.clear();
+    while (std::getline(listCsv, line))
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "name,ip,mac,serial,platform,firmware,static_ip,mask,gateway,reachable,update\r");
+    EXPECT_EQ(lines[1].rfind("Device 6,10.77.0.16,", 0), 0u) << lines[1];
+    std::ifstream listJson((home.Path() + "/list.json").ToStdString());
+    const nlohmann::json listed = nlohmann::json::parse(listJson, nullptr, false);
+    ASSERT_TRUE(listed.is_array() && listed.size() == 1u) << listed.dump();
+    EXPECT_EQ(listed[0]["ip"], "10.77.0.16");
+    EXPECT_EQ(listed[0]["update"], "updated");
 }
 
 // Stop while two of eight devices are written: those two finish and hold

@@ -1,4 +1,4 @@
-#include "cli/DeviceFacts.h"
+#include "common/endpoint/DeviceFacts.h"
 
 #include "Object/ObjectFilter.h"
 #include "common/endpoint/UpdateDevice.h"

@@ -1,4 +1,4 @@
-// One found device as nfu reports it: every fact under a stable English key
+// One found device as reports give it (nfu scan, the window's saved list): every fact under a stable English key
 // (name, ip, mac, serial, platform, firmware, static_ip, mask, gateway,
 // reachable). The keys are the JSON keys, the CSV header and the names that
 // --filter accepts: each fact is a text property labelled with its key, so
