@@ -9,6 +9,12 @@
 #include <cstdio>
 #include <vector>
 
+namespace {
+
+constexpr int FIRST_CELL_MARGIN = 8;  // room the control keeps around a cell's text and picture
+
+}  // namespace
+
 const wxColour bxFilterList::kBackground(30, 30, 30);
 const wxColour bxFilterList::kText(150, 150, 150);
 
@@ -168,7 +174,13 @@ void bxFilterList::AddRow(bxObjectWithProperties* object)
     ++m_RowCounts[AddressOf(object)];
     Listen(object);
 
-    const int width = MeasureText(object->GetPropertyValueString(m_ShownLabels[0])) + 5;
+    // The first cell's text and, where the row has a picture there, the
+    // picture's room: without it the text is cut by the picture's width.
+    int width = MeasureText(object->GetPropertyValueString(m_ShownLabels[0])) + FIRST_CELL_MARGIN;
+    int imageWidth = 0, imageHeight = 0;
+    if ((item.GetMask() & wxLIST_MASK_IMAGE) && item.GetImage() >= 0 && m_RowImages &&
+        m_RowImages->GetSize(item.GetImage(), imageWidth, imageHeight))
+        width += imageWidth + FIRST_CELL_MARGIN;
     if (m_List->GetColumnWidth(0) < width)
         m_List->SetColumnWidth(0, width);
     for (size_t column = 1; column < m_ShownLabels.size(); ++column)

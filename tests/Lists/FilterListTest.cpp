@@ -34,7 +34,9 @@ TEST_F(FilterList, OnlyTheFirstColumnGrowsToFitALongValue)
     const int firmwareWidth = ctrl()->GetColumnWidth(1);
     const wxString longName = "a name far longer than any column title would ever be";
     Add(longName);
-    EXPECT_EQ(ctrl()->GetColumnWidth(0), list->GetTextExtent(longName).x + 5);
+    // The row's picture (16 pixels) stands before the name: both fit.
+    EXPECT_GE(ctrl()->GetColumnWidth(0), list->GetTextExtent(longName).x + 16 + 8);
+    EXPECT_LE(ctrl()->GetColumnWidth(0), list->GetTextExtent(longName).x + 16 + 32);
     EXPECT_EQ(ctrl()->GetColumnWidth(1), firmwareWidth);
 }
 
