@@ -97,6 +97,9 @@ void bxBaseListPropertyGrid::SortByColumn(int column, bool ascending)
 {
     if (column == -1)
         column = m_SortColumn;
+    // Remembered, so that rows added later and the next click follow it.
+    m_SortColumn = column;
+    m_SortAscending = ascending;
 
     std::unordered_set<wxUIntPtr> selected;
     for (long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;

@@ -27,8 +27,8 @@ public:
 
     virtual void OnPropertyChangedEvent(wxCommandEvent& event);
     // Orders the rows by the property shown in the column (-1: the column
-    // of the last header click), through the properties' own comparison;
-    // the selected objects stay selected.
+    // of the last sort), through the properties' own comparison, and
+    // remembers column and direction; the selected objects stay selected.
     virtual void SortByColumn(int column, bool ascending);
     // Deletes the row; with deselect its object is deselected first.
     virtual bool DeleteItem(long row, bool deselect);

@@ -6,6 +6,8 @@
 
 #include "Lists/FilterList.h"
 
+#include <wx/confbase.h>
+
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,12 @@ public:
     // The last column takes the width the others leave (never less than
     // its title needs), so that long update results show whole.
     void FitLastColumn();
+
+    // The shown columns in their order with their widths, and the sort,
+    // kept under "DeviceList" between runs of the program. Restoring skips
+    // what the program no longer has.
+    void SaveLayout(wxConfigBase& settings) const;
+    void RestoreLayout(wxConfigBase& settings);
 
 private:
     void OnDeviceCommand(wxCommandEvent& event);

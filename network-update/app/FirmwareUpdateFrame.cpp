@@ -1,7 +1,5 @@
 #include "app/FirmwareUpdateFrame.h"
 
-#include "app/RunResultsDialog.h"
-
 #include "NfuVersion.h"
 
 #include "Network/AdapterRecord.h"
@@ -9,18 +7,22 @@
 #include "Object/Pool.h"
 #include "app/DeviceList.h"
 #include "app/FirmwareChoice.h"
+#include "app/RunResultsDialog.h"
 #include "app/UpdateStates.h"
 #include "common/endpoint/UpdateDevice.h"
+#include "common/support/Settings.h"
 #include "common/support/UpdateJournal.h"
 
 #include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/aui/dockart.h>
+#include <wx/display.h>
 #include <wx/gauge.h>
 #include <wx/imaglist.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/statusbr.h>
+#include <wx/tokenzr.h>
 #include <wx/toolbar.h>
 
 #include <algorithm>
@@ -114,11 +116,60 @@ bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, co
     m_InterfaceCheckTimer.Start(INTERFACE_CHECK_INTERVAL, wxTIMER_CONTINUOUS);
     SetUpToolBar();
     InstallShortcuts();
+    RestoreLayout();
     ReadHostAddressAndMask();
     if (!askForInterface)
         m_UpdateSocket->Discovery().StartScan();
     else
         KeepInterfaceDialogInFront();
+}
+
+namespace {
+
+const char* const WINDOW_KEY = "Window/Geometry";  // "x y width height maximized"
+
+}  // namespace
+
+void bxFirmwareUpdateFrame::RestoreLayout()
+{
+    std::unique_ptr<wxConfigBase> settings = bxSettings::Open();
+    m_DeviceList->RestoreLayout(*settings);
+    wxString geometry;
+    if (!settings->Read(WINDOW_KEY, &geometry))
+        return;
+    long x = 0, y = 0, width = 0, height = 0, maximized = 0;
+    wxStringTokenizer fields(geometry, " ");
+    if (!fields.GetNextToken().ToLong(&x) || !fields.GetNextToken().ToLong(&y) ||
+        !fields.GetNextToken().ToLong(&width) || !fields.GetNextToken().ToLong(&height) ||
+        !fields.GetNextToken().ToLong(&maximized))
+        return;
+    const wxRect rect{int(x), int(y), int(width), int(height)};
+    // A screen taken away since: the window stays where the system puts it.
+    const int display = wxDisplay::GetFromPoint(rect.GetTopLeft() + wxSize(40, 20));
+    if (display == wxNOT_FOUND || width < 200 || height < 150)
+        return;
+    const wxRect area = wxDisplay(unsigned(display)).GetClientArea();
+    SetSize(rect.Intersect(area));
+    if (maximized)
+        Maximize();
+}
+
+void bxFirmwareUpdateFrame::SaveLayout() const
+{
+    std::unique_ptr<wxConfigBase> settings = bxSettings::Open();
+    m_DeviceList->SaveLayout(*settings);
+    // Maximized or iconized, the window keeps its last normal size and place.
+    wxRect rect = GetRect();
+    if (IsMaximized() || IsIconized()) {
+        long x = 0, y = 0, width = 0, height = 0;
+        wxStringTokenizer fields(settings->Read(WINDOW_KEY, wxString()), " ");
+        if (fields.GetNextToken().ToLong(&x) && fields.GetNextToken().ToLong(&y) &&
+            fields.GetNextToken().ToLong(&width) && fields.GetNextToken().ToLong(&height))
+            rect = wxRect(int(x), int(y), int(width), int(height));
+    }
+    settings->Write(WINDOW_KEY, wxString::Format("%d %d %d %d %d", rect.x, rect.y, rect.width, rect.height,
+                                                 IsMaximized() ? 1 : 0));
+    settings->Flush();
 }
 
 // The dialog was shown before this window had its place and was shown

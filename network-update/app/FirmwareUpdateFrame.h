@@ -75,6 +75,10 @@ public:
 private:
     void SetUpStatusLine();
     void SetUpDockManager();
+    // The window's size, place and list layout from the last run (on a
+    // screen that still exists), and back at its close.
+    void RestoreLayout();
+    void SaveLayout() const;
     void SetUpDevicePane();
     void SetUpToolBar();
     void InstallShortcuts();

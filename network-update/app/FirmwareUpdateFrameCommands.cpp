@@ -334,6 +334,7 @@ void bxFirmwareUpdateFrame::OnClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
+    SaveLayout();
     event.Skip();  // the default handling destroys the window
 }
 

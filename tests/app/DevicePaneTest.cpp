@@ -6,6 +6,7 @@
 #include "Lists/BaseListPropertyGrid.h"
 #include "Object/Pool.h"
 #include "app/DeviceList.h"
+#include "common/support/Settings.h"
 #include "common/endpoint/UpdateDevice.h"
 
 #include <wx/accel.h>
@@ -59,6 +60,42 @@ TEST_F(DevicePaneTest, DockedDeviceListWithTheDeviceColumnsAndTheFirstScan)
     EXPECT_FALSE(frame->GetInterfaceDialog().IsShown());
     EXPECT_EQ(Endpoint().GetState(), ST_SCANNING);
     EXPECT_TRUE(ui.events.empty());
+}
+
+// Closed and opened again, the window has its size and place, the list its
+// columns (without the one the user hid), their widths and its sort; a
+// layout from settings that no longer fit is left aside.
+TEST_F(DevicePaneTest, TheWindowAndTheListLayoutAreKeptBetweenRuns)
+{
+    OpenFrame();
+    frame->SetSize(wxRect(60, 40, 820, 560));
+    bxDeviceList* list = frame->GetDeviceList();
+    list->RemoveListColumn(1);  // "Firmware", as the column chooser hides it
+    list->GetListCtrl()->SetColumnWidth(0, 230);
+    list->GetListCtrl()->SortByColumn(2, false);  // "Serial Nr", descending
+    frame->Close(true);
+    ForgetDestroyedFrame();
+
+    OpenFrame();
+    list = frame->GetDeviceList();
+    EXPECT_EQ(frame->GetSize(), wxSize(820, 560));
+    EXPECT_EQ(list->GetShownTitles(), wxArrayString(4, std::array<wxString, 4>{"Name", "IP Address", "Serial Nr", "Update"}.data()));
+    EXPECT_EQ(list->GetListCtrl()->GetColumnWidth(0), 230);
+    EXPECT_EQ(list->GetListCtrl()->GetSortColumn(), 2);
+    EXPECT_FALSE(list->GetListCtrl()->IsSortAscending());
+    CloseFrame();
+
+    // Settings written by hand or by another version: nothing of them that
+    // does not fit is taken.
+    {
+        std::unique_ptr<wxConfigBase> settings = bxSettings::Open();
+        settings->Write("DeviceList/Columns", "Nonsense:100\tName:abc\tName:5");
+        settings->Write("Window/Geometry", "-30000 -30000 820 560 0");
+        settings->Flush();
+    }
+    OpenFrame();
+    EXPECT_EQ(frame->GetDeviceList()->GetListCtrl()->GetColumnCount(), 5);
+    EXPECT_EQ(frame->GetSize(), wxSize(1000, 700));
 }
 
 TEST_F(DevicePaneTest, TheDeviceCommandsWithoutToolAreInTheContextMenuAndOnShortcuts)

@@ -6,6 +6,7 @@
 #include "Network/AdapterRecord.h"
 #include "Network/AdapterSource.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 #include <wx/accel.h>
@@ -37,6 +38,7 @@ protected:
             delete frame;
     }
 
+    nfutest::TempHome home;  // the window keeps its layout in the settings
     nfutest::MessageBoxRecorder recorder;  // a port held elsewhere must not hang the test on a message box
     bxFirmwareUpdateFrame* frame = nullptr;
 };
