@@ -21,12 +21,14 @@
 #include <wx/imaglist.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/tokenzr.h>
 #include <wx/toolbar.h>
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "app/images/exit.xpm"
 #include "app/images/identify.xpm"
@@ -77,6 +79,7 @@ wxBEGIN_EVENT_TABLE(bxFirmwareUpdateFrame, wxFrame)
     EVT_MENU(bxFirmwareUpdateFrame::ID_MAC_SERIAL, bxFirmwareUpdateFrame::OnMacAndSerial)
     EVT_MENU(bxFirmwareUpdateFrame::ID_JOURNAL, bxFirmwareUpdateFrame::OnJournal)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SAVE_LIST, bxFirmwareUpdateFrame::OnSaveList)
+    EVT_MENU(wxID_ABOUT, bxFirmwareUpdateFrame::OnAbout)
     EVT_COMMAND(wxID_ANY, bxEVT_SELECT_FOR_RETRY, bxFirmwareUpdateFrame::OnSelectForRetry)
     EVT_TIMER(bxFirmwareUpdateFrame::ID_TIMER, bxFirmwareUpdateFrame::OnInterfaceCheck)
     EVT_IDLE(bxFirmwareUpdateFrame::OnIdle)
@@ -115,6 +118,7 @@ bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, co
     SetUpDevicePane();
     m_InterfaceCheckTimer.Start(INTERFACE_CHECK_INTERVAL, wxTIMER_CONTINUOUS);
     SetUpToolBar();
+    SetUpMenuBar();
     InstallShortcuts();
     RestoreLayout();
     ReadHostAddressAndMask();
@@ -274,6 +278,49 @@ void bxFirmwareUpdateFrame::SetUpDockManager()
     art->SetColour(wxAUI_DOCKART_BORDER_COLOUR, wxColour(30, 30, 30));
 }
 
+namespace {
+
+// Every command's shortcut, in one place: the accelerator table, the menu
+// labels and the toolbar tooltips are made from it. Ctrl+U has no function
+// of its own; it only keeps its identifier taken.
+struct Shortcut {
+    int command;
+    int flags;
+    int key;
+};
+const Shortcut SHORTCUTS[] = {
+    {bxFirmwareUpdateFrame::ID_SHORTCUT, wxACCEL_CTRL, 'U'},
+    {bxFirmwareUpdateFrame::ID_SCREENSHOT, wxACCEL_CTRL, 'D'},
+    {bxFirmwareUpdateFrame::ID_MAC_SERIAL, wxACCEL_CTRL, 'M'},
+    {bxFirmwareUpdateFrame::ID_SCAN, wxACCEL_NORMAL, WXK_F5},
+    {bxFirmwareUpdateFrame::ID_IDENTIFY, wxACCEL_CTRL, 'I'},
+    {bxFirmwareUpdateFrame::ID_FLASH, wxACCEL_CTRL | wxACCEL_SHIFT, 'U'},
+    {bxFirmwareUpdateFrame::ID_STOP, wxACCEL_CTRL | wxACCEL_SHIFT, 'X'},
+    {bxFirmwareUpdateFrame::ID_SET_IP, wxACCEL_CTRL, 'P'},
+    {bxFirmwareUpdateFrame::ID_SELECT_INTERFACE, wxACCEL_CTRL, 'N'},
+    {bxFirmwareUpdateFrame::ID_JOURNAL, wxACCEL_CTRL, 'J'},
+    {bxFirmwareUpdateFrame::ID_SAVE_LIST, wxACCEL_CTRL, 'S'},
+    {bxFirmwareUpdateFrame::ID_EXIT, wxACCEL_CTRL, 'Q'},
+    {wxID_ABOUT, wxACCEL_NORMAL, WXK_F1},
+};
+
+}  // namespace
+
+wxString bxFirmwareUpdateFrame::ShortcutText(int command)
+{
+    for (const Shortcut& shortcut : SHORTCUTS)
+        if (shortcut.command == command)
+            return wxAcceleratorEntry(shortcut.flags, shortcut.key, command).ToString();
+    return wxString();
+}
+
+// A tool's tooltip names its shortcut.
+static wxString WithShortcut(const wxString& help, int command)
+{
+    const wxString shortcut = bxFirmwareUpdateFrame::ShortcutText(command);
+    return shortcut.empty() ? help : help + " (" + shortcut + ")";
+}
+
 void bxFirmwareUpdateFrame::SetUpToolBar()
 {
     wxImageList images(TOOL_IMAGE_SIZE, TOOL_IMAGE_SIZE, true);
@@ -287,30 +334,65 @@ void bxFirmwareUpdateFrame::SetUpToolBar()
 
     wxToolBar* toolBar = CreateToolBar(wxNO_BORDER | wxTB_HORZ_TEXT, wxID_ANY, "toolbar");
     toolBar->SetToolBitmapSize(wxSize(TOOL_IMAGE_SIZE, TOOL_IMAGE_SIZE));
-    toolBar->AddTool(ID_SCAN, _("Scan"), images.GetBitmap(IMAGE_SCAN), _("Scan for Devices"));
-    toolBar->AddTool(ID_IDENTIFY, _("Identify"), images.GetBitmap(IMAGE_IDENTIFY), _("Identify selected Devices"));
-    toolBar->AddTool(ID_FLASH, _("Update"), images.GetBitmap(IMAGE_UPDATE), _("Flash Firmware"));
-    toolBar->AddTool(ID_STOP, _("Stop"), images.GetBitmap(IMAGE_STOP), _("Start no further device"));
+    toolBar->AddTool(ID_SCAN, _("Scan"), images.GetBitmap(IMAGE_SCAN), WithShortcut(_("Scan for Devices"), ID_SCAN));
+    toolBar->AddTool(ID_IDENTIFY, _("Identify"), images.GetBitmap(IMAGE_IDENTIFY),
+                     WithShortcut(_("Identify selected Devices"), ID_IDENTIFY));
+    toolBar->AddTool(ID_FLASH, _("Update"), images.GetBitmap(IMAGE_UPDATE), WithShortcut(_("Flash Firmware"), ID_FLASH));
+    toolBar->AddTool(ID_STOP, _("Stop"), images.GetBitmap(IMAGE_STOP),
+                     WithShortcut(_("Start no further device"), ID_STOP));
     toolBar->EnableTool(ID_STOP, false);
-    toolBar->AddTool(ID_SET_IP, _("Set IP"), images.GetBitmap(IMAGE_SET_IP), _("Set the IP Address"));
-    toolBar->AddTool(ID_EXIT, _("Exit"), images.GetBitmap(IMAGE_EXIT), _("Close Program"));
+    toolBar->AddTool(ID_SET_IP, _("Set IP"), images.GetBitmap(IMAGE_SET_IP),
+                     WithShortcut(_("Set the IP Address"), ID_SET_IP));
+    toolBar->AddTool(ID_EXIT, _("Exit"), images.GetBitmap(IMAGE_EXIT), WithShortcut(_("Close Program"), ID_EXIT));
     // The stretch keeps "Select Interface" at the right end.
     toolBar->AddStretchableSpace();
     toolBar->AddTool(ID_SELECT_INTERFACE, _("Select Interface"), images.GetBitmap(IMAGE_SELECT_INTERFACE),
-                     _("Select the network interface which connects to the devices"));
+                     WithShortcut(_("Select the network interface which connects to the devices"),
+                                  ID_SELECT_INTERFACE));
     toolBar->Realize();
     SetToolBar(toolBar);
 }
 
-// Ctrl+U has no function of its own. The two commands without a tool have
-// a shortcut each (and entries in the device list's context menu).
+// Every command in a menu, with its shortcut beside it; the accelerator
+// table (InstallShortcuts) holds them all, Ctrl+U too, which has no item.
+void bxFirmwareUpdateFrame::SetUpMenuBar()
+{
+    auto item = [](wxMenu* menu, int command, const wxString& label) {
+        const wxString shortcut = ShortcutText(command);
+        menu->Append(command, shortcut.empty() ? label : label + "\t" + shortcut);
+    };
+    auto* file = new wxMenu;
+    item(file, ID_SAVE_LIST, _("Save List..."));
+    item(file, ID_JOURNAL, _("Update Journal..."));
+    file->AppendSeparator();
+    item(file, ID_SELECT_INTERFACE, _("Select Interface"));
+    file->AppendSeparator();
+    item(file, ID_EXIT, _("Exit"));
+    auto* device = new wxMenu;
+    item(device, ID_SCAN, _("Scan"));
+    item(device, ID_IDENTIFY, _("Identify"));
+    item(device, ID_FLASH, _("Update"));
+    item(device, ID_STOP, _("Stop"));
+    device->AppendSeparator();
+    item(device, ID_SET_IP, _("Set IP"));
+    item(device, ID_SCREENSHOT, _("Screenshot..."));
+    item(device, ID_MAC_SERIAL, _("Set MAC Address and Serial..."));
+    auto* help = new wxMenu;
+    item(help, wxID_ABOUT, _("About"));
+    auto* bar = new wxMenuBar;
+    bar->Append(file, _("&File"));
+    bar->Append(device, _("&Device"));
+    bar->Append(help, _("&Help"));
+    SetMenuBar(bar);
+    bar->Enable(ID_STOP, false);
+}
+
 void bxFirmwareUpdateFrame::InstallShortcuts()
 {
-    wxAcceleratorEntry entries[3];
-    entries[0].Set(wxACCEL_CTRL, 'U', ID_SHORTCUT);
-    entries[1].Set(wxACCEL_CTRL, 'D', ID_SCREENSHOT);
-    entries[2].Set(wxACCEL_CTRL, 'M', ID_MAC_SERIAL);
-    SetAcceleratorTable(wxAcceleratorTable(3, entries));
+    std::vector<wxAcceleratorEntry> entries;
+    for (const Shortcut& shortcut : SHORTCUTS)
+        entries.emplace_back(shortcut.flags, shortcut.key, shortcut.command);
+    SetAcceleratorTable(wxAcceleratorTable(int(entries.size()), entries.data()));
 }
 
 void bxFirmwareUpdateFrame::ReadHostAddressAndMask()

@@ -45,6 +45,10 @@ public:
         ID_SAVE_LIST = 6014,     // the device list's context menu
     };
 
+    // "Ctrl+I", "F5"...: the command's shortcut as menus show it; empty
+    // for a command without one.
+    static wxString ShortcutText(int command);
+
     static constexpr int INTERFACE_CHECK_INTERVAL = 100;  // milliseconds between timer events
     static constexpr int INTERFACE_CHECK_PERIOD = 1000;   // milliseconds between interface checks
     static constexpr uint16_t IDENTIFY_DURATION = 5000;
@@ -81,6 +85,7 @@ private:
     void SaveLayout() const;
     void SetUpDevicePane();
     void SetUpToolBar();
+    void SetUpMenuBar();
     void InstallShortcuts();
     // The first adapter's first IPv4 address and its mask (host order), which
     // Set IP offers; both 0 without adapter.
@@ -104,6 +109,8 @@ private:
     void OnSelectForRetry(wxCommandEvent& event);
     // The devices the list shows, as CSV or JSON.
     void OnSaveList(wxCommandEvent& event);
+    // The program's name and version.
+    void OnAbout(wxCommandEvent& event);
     void OnInterfaceCheck(wxTimerEvent& event);
     void OnIdle(wxIdleEvent& event);
     void OnInterfaceChosen(wxCommandEvent& event);

@@ -4,6 +4,8 @@
 // interface choice.
 #include "app/FirmwareUpdateFrame.h"
 
+#include "NfuVersion.h"
+
 #include "Lists/BaseListPropertyGrid.h"
 #include "Object/Pool.h"
 #include "app/DeviceList.h"
@@ -24,6 +26,7 @@
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/intl.h>
+#include <wx/menu.h>
 
 #include <algorithm>
 #include <memory>
@@ -372,6 +375,13 @@ void bxFirmwareUpdateFrame::OnSelectForRetry(wxCommandEvent& event)
     }
 }
 
+void bxFirmwareUpdateFrame::OnAbout(wxCommandEvent&)
+{
+    ShowMessage(wxString::Format("Network Firmware Update %s\n\n", NFU_VERSION) +
+                    _("Finds the devices on the lighting network, updates their firmware and sets their addresses."),
+                _("About"), wxOK | wxICON_INFORMATION);
+}
+
 void bxFirmwareUpdateFrame::OnSaveList(wxCommandEvent&)
 {
     const wxString path = bxGetUserInterface().ChooseFileToSave(
@@ -431,7 +441,10 @@ void bxFirmwareUpdateFrame::UpdateStopTool()
     m_StopToolState = state;
     // The label stays: changing it takes a Realize of the whole toolbar.
     toolBar->EnableTool(ID_STOP, state != 0);
-    toolBar->SetToolShortHelp(ID_STOP, state == 2 ? _("Stop Now: end the updates under way") : _("Start no further device"));
+    if (wxMenuBar* menus = GetMenuBar())
+        menus->Enable(ID_STOP, state != 0);
+    const wxString help = state == 2 ? _("Stop Now: end the updates under way") : _("Start no further device");
+    toolBar->SetToolShortHelp(ID_STOP, help + " (" + ShortcutText(ID_STOP) + ")");
 }
 
 void bxFirmwareUpdateFrame::UpdateProgressGauge()

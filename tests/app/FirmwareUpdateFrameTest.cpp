@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <wx/accel.h>
 #include <wx/aui/dockart.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
@@ -103,14 +104,14 @@ TEST_F(FirmwareUpdateFrameTest, ToolbarToolsInOrderWithSelectInterfaceBehindTheS
         const char* label;
         const char* shortHelp;
     } tools[] = {
-        {6003, "Scan", "Scan for Devices"},
-        {6004, "Identify", "Identify selected Devices"},
-        {6005, "Update", "Flash Firmware"},
-        {6013, "Stop", "Start no further device"},
-        {6006, "Set IP", "Set the IP Address"},
-        {6007, "Exit", "Close Program"},
+        {6003, "Scan", "Scan for Devices (F5)"},
+        {6004, "Identify", "Identify selected Devices (Ctrl+I)"},
+        {6005, "Update", "Flash Firmware (Ctrl+Shift+U)"},
+        {6013, "Stop", "Start no further device (Ctrl+Shift+X)"},
+        {6006, "Set IP", "Set the IP Address (Ctrl+P)"},
+        {6007, "Exit", "Close Program (Ctrl+Q)"},
         {-1, nullptr, nullptr},  // the stretchable space
-        {6010, "Select Interface", "Select the network interface which connects to the devices"},
+        {6010, "Select Interface", "Select the network interface which connects to the devices (Ctrl+N)"},
     };
     ASSERT_EQ(toolBar->GetToolsCount(), 8u);
     for (int pos = 0; pos < 8; ++pos) {
@@ -147,6 +148,59 @@ TEST_F(FirmwareUpdateFrameTest, CtrlUPostsTheShortcutCommandWhichDoesNothing)
     EXPECT_TRUE(SendCommand(bxFirmwareUpdateFrame::ID_SHORTCUT));
     EXPECT_TRUE(recorder.Messages().empty());
     EXPECT_FALSE(frame->IsBeingDeleted());
+}
+
+// Every command is in a menu with its shortcut beside it, and the window's
+// accelerator table carries that shortcut to the command.
+TEST_F(FirmwareUpdateFrameTest, MenusNameEveryCommandWithItsShortcut)
+{
+    const struct {
+        const char* menu;
+        int id;
+        const char* label;
+        int flags;
+        int key;
+    } items[] = {
+        {"File", bxFirmwareUpdateFrame::ID_SAVE_LIST, "Save List...\tCtrl+S", wxACCEL_CTRL, 'S'},
+        {"File", bxFirmwareUpdateFrame::ID_JOURNAL, "Update Journal...\tCtrl+J", wxACCEL_CTRL, 'J'},
+        {"File", bxFirmwareUpdateFrame::ID_SELECT_INTERFACE, "Select Interface\tCtrl+N", wxACCEL_CTRL, 'N'},
+        {"File", bxFirmwareUpdateFrame::ID_EXIT, "Exit\tCtrl+Q", wxACCEL_CTRL, 'Q'},
+        {"Device", bxFirmwareUpdateFrame::ID_SCAN, "Scan\tF5", wxACCEL_NORMAL, WXK_F5},
+        {"Device", bxFirmwareUpdateFrame::ID_IDENTIFY, "Identify\tCtrl+I", wxACCEL_CTRL, 'I'},
+        {"Device", bxFirmwareUpdateFrame::ID_FLASH, "Update\tCtrl+Shift+U", wxACCEL_CTRL | wxACCEL_SHIFT, 'U'},
+        {"Device", bxFirmwareUpdateFrame::ID_STOP, "Stop\tCtrl+Shift+X", wxACCEL_CTRL | wxACCEL_SHIFT, 'X'},
+        {"Device", bxFirmwareUpdateFrame::ID_SET_IP, "Set IP\tCtrl+P", wxACCEL_CTRL, 'P'},
+        {"Device", bxFirmwareUpdateFrame::ID_SCREENSHOT, "Screenshot...\tCtrl+D", wxACCEL_CTRL, 'D'},
+        {"Device", bxFirmwareUpdateFrame::ID_MAC_SERIAL, "Set MAC Address and Serial...\tCtrl+M", wxACCEL_CTRL, 'M'},
+        {"Help", wxID_ABOUT, "About\tF1", wxACCEL_NORMAL, WXK_F1},
+    };
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    const wxAcceleratorTable* table = frame->GetAcceleratorTable();
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.label);
+        wxMenu* menu = nullptr;
+        const wxMenuItem* found = bar->FindItem(item.id, &menu);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->GetItemLabel(), item.label);
+        EXPECT_EQ(bar->GetMenuLabelText(size_t(bar->FindMenu(item.menu))), item.menu);
+        EXPECT_EQ(menu, bar->GetMenu(size_t(bar->FindMenu(item.menu))));
+#ifndef __WXMSW__
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = item.key;
+        key.m_controlDown = (item.flags & wxACCEL_CTRL) != 0;
+        key.m_shiftDown = (item.flags & wxACCEL_SHIFT) != 0;
+        EXPECT_EQ(table->GetCommand(key), item.id);
+#endif
+    }
+    EXPECT_FALSE(bar->IsEnabled(bxFirmwareUpdateFrame::ID_STOP)) << "no run to stop";
+
+    EXPECT_TRUE(SendCommand(wxID_ABOUT));
+    ASSERT_EQ(recorder.Messages().size(), 1u);
+    EXPECT_TRUE(recorder.Messages()[0].message.StartsWith("Network Firmware Update " NFU_VERSION))
+        << recorder.Messages()[0].message;
+    EXPECT_EQ(recorder.Messages()[0].caption, "About");
 }
 
 // The host address and mask are the first adapter's, whatever it is; with

@@ -31,6 +31,7 @@
 #include <wx/textctrl.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -492,7 +493,7 @@ TEST_F(MainWindowLabTest, StopLetsTheDevicesUnderWayFinishAndStopNowEndsThem)
     ASSERT_TRUE(RunEventLoopUntil(writingBoth, 30000));
     EXPECT_TRUE(toolBar->GetToolEnabled(bxFirmwareUpdateFrame::ID_STOP));
     Command(bxFirmwareUpdateFrame::ID_STOP);
-    EXPECT_EQ(toolBar->GetToolShortHelp(bxFirmwareUpdateFrame::ID_STOP), "Stop Now: end the updates under way");
+    EXPECT_EQ(toolBar->GetToolShortHelp(bxFirmwareUpdateFrame::ID_STOP), "Stop Now: end the updates under way (Ctrl+Shift+X)");
     ASSERT_TRUE(runUntilIdle());
     RunEventLoopFor(300);  // the last refresh of the column
     for (size_t n = 0; n < 8; ++n) {
@@ -540,6 +541,28 @@ TEST_F(MainWindowLabTest, StopLetsTheDevicesUnderWayFinishAndStopNowEndsThem)
     EXPECT_EQ(Cell(Listed(first), "Update"), "interrupted");
     EXPECT_EQ(Cell(Listed(second), "Update"), "interrupted");
     EXPECT_EQ(Cell(Listed("10.77.0.12"), "Update"), "not tried");
+}
+
+// A shortcut typed on the keyboard, as a person does: the command runs once
+// (the menu's shortcut and the window's accelerator table do not both fire).
+TEST_F(MainWindowLabTest, AShortcutTypedOnTheKeyboardRunsItsCommandOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({Device(0, "10.77.0.10")}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    ASSERT_TRUE(WaitForListed({"10.77.0.10"}, 5000));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000));
+    bxBaseListPropertyGrid* list = frame->GetDeviceList()->GetListCtrl();
+    wxRect row;
+    ASSERT_TRUE(list->GetItemRect(0, row));
+    wxUIActionSimulator input;
+    input.MouseMove(list->ClientToScreen(wxPoint(row.x + 30, row.y + row.height / 2)));
+    input.MouseClick();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return Listed("10.77.0.10")->IsSelected(); }, 3000));
+
+    input.Char('i', wxMOD_CONTROL);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return !Simulator().Identifies(0).empty(); }, 3000));
+    RunEventLoopFor(500);
+    EXPECT_EQ(Simulator().Identifies(0).size(), 1u);
 }
 
 TEST_F(MainWindowLabTest, StaticSettingsGiveTwoDevicesConsecutiveAddressesFoundByTheRescan)

@@ -67,14 +67,14 @@ TEST_F(GermanWindowTest, ToolbarListAndStatusLineAreGermanAndTheTitleIsNot)
         const char* label;
         const char* help;
     } tools[] = {
-        {bxFirmwareUpdateFrame::ID_SCAN, "Suchen", "Nach Geräten suchen"},
-        {bxFirmwareUpdateFrame::ID_IDENTIFY, "Identifizieren", "Ausgewählte Geräte identifizieren"},
-        {bxFirmwareUpdateFrame::ID_FLASH, "Aktualisieren", "Firmware aufspielen"},
-        {bxFirmwareUpdateFrame::ID_STOP, "Anhalten", "Kein weiteres Gerät beginnen"},
-        {bxFirmwareUpdateFrame::ID_SET_IP, "IP setzen", "IP-Adresse setzen"},
-        {bxFirmwareUpdateFrame::ID_EXIT, "Beenden", "Programm beenden"},
+        {bxFirmwareUpdateFrame::ID_SCAN, "Suchen", "Nach Geräten suchen (F5)"},
+        {bxFirmwareUpdateFrame::ID_IDENTIFY, "Identifizieren", "Ausgewählte Geräte identifizieren (Strg+I)"},
+        {bxFirmwareUpdateFrame::ID_FLASH, "Aktualisieren", "Firmware aufspielen (Strg+Umschalt+U)"},
+        {bxFirmwareUpdateFrame::ID_STOP, "Anhalten", "Kein weiteres Gerät beginnen (Strg+Umschalt+X)"},
+        {bxFirmwareUpdateFrame::ID_SET_IP, "IP setzen", "IP-Adresse setzen (Strg+P)"},
+        {bxFirmwareUpdateFrame::ID_EXIT, "Beenden", "Programm beenden (Strg+Q)"},
         {bxFirmwareUpdateFrame::ID_SELECT_INTERFACE, "Schnittstelle wählen",
-         "Die Netzwerkschnittstelle wählen, über die die Geräte erreichbar sind"},
+         "Die Netzwerkschnittstelle wählen, über die die Geräte erreichbar sind (Strg+N)"},
     };
     wxToolBar* toolBar = frame->GetToolBar();
     ASSERT_NE(toolBar, nullptr);
