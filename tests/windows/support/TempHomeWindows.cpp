@@ -5,11 +5,15 @@
 #include "support/TempHome.h"
 
 #include <wx/config.h>
+#include <wx/dir.h>
+#include <wx/log.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 
 #include <windows.h>
+
+#include <vector>
 
 namespace nfutest {
 namespace {
@@ -18,6 +22,30 @@ namespace {
 const TempHome* g_Owner = nullptr;
 HKEY g_Redirected = nullptr;
 wxString g_RedirectedName;
+
+// Removes the folder and what it holds. wxFileName::Rmdir's recursive form
+// goes through the shell's file operation, which fails under Wine.
+bool RemoveTree(const wxString& path)
+{
+    wxLogNull quiet;
+    std::vector<wxString> files, folders;
+    {
+        wxDir dir(path);
+        if (!dir.IsOpened())
+            return !wxDirExists(path);
+        wxString name;
+        for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more; more = dir.GetNext(&name))
+            files.push_back(path + "/" + name);
+        for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_DIRS | wxDIR_HIDDEN); more; more = dir.GetNext(&name))
+            folders.push_back(path + "/" + name);
+    }
+    bool removed = true;
+    for (const wxString& file : files)
+        removed = wxRemoveFile(file) && removed;
+    for (const wxString& folder : folders)
+        removed = RemoveTree(folder) && removed;
+    return wxRmdir(path) && removed;
+}
 
 void ForgetGlobalConfig()
 {
@@ -29,16 +57,20 @@ void ForgetGlobalConfig()
 
 TempHome::TempHome()
 {
-    // Test programs run side by side in Wine prefixes of their own, where
-    // process identifiers repeat, under one temporary folder: a name that
-    // is taken is skipped (CreateDirectory, not wxMkdir, whose error would
-    // be a message box that waits for a person).
+    // Under the prefix's own Windows temporary folder (GetTempPath, not the
+    // toolkit's, which takes a Unix TMPDIR that Wine passes on): test
+    // programs run side by side in prefixes of their own, and process
+    // identifiers repeat across prefixes. A name that is taken is skipped
+    // (CreateDirectory, not wxMkdir, whose error would be a message box
+    // that waits for a person).
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    const wxString base = length > 0 && length <= MAX_PATH ? wxString(temp, length) : wxFileName::GetTempDir();
     static int count = 0;
     wxString name;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        name = wxString::Format("nfu-home-%lu-%llu-%d", GetCurrentProcessId(),
-                                (unsigned long long)GetTickCount64(), ++count);
-        m_path = wxFileName(wxFileName::GetTempDir(), name).GetFullPath();
+        name = wxString::Format("nfu-home-%lu-%d", GetCurrentProcessId(), ++count);
+        m_path = wxFileName(base, name).GetFullPath();
         if (CreateDirectoryW(m_path.wc_str(), nullptr) || GetLastError() != ERROR_ALREADY_EXISTS)
             break;
     }
@@ -74,7 +106,7 @@ TempHome::~TempHome()
     // Under Wine a file of the folder can stay open a moment after its last
     // use (the server closes it): try again for up to a second.
     for (int attempt = 0; attempt < 20 && wxDirExists(m_path); ++attempt) {
-        if (!wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE))
+        if (!RemoveTree(m_path))
             Sleep(50);
     }
 }
