@@ -1,7 +1,12 @@
 // Speed of the filter list with 2,000 objects, each case measured beside a
 // bare wxListCtrl (same style, same columns) filled with the same rows:
 //   - adding the objects one by one to the pool with notification;
-//   - rebuilding the rows after a change of the filter text.
+//   - rebuilding the rows after a change of the filter text;
+// and how an update run weighs on the window: a click on a row (its
+// selection handled) and a filter change, each right behind one refresh of
+// 64 rows' "Update" texts (what a run at 64 devices at once brings every
+// 100 ms), beside the same without a run. The run's figures over the
+// others' are the run's cost to a click or a filter change.
 // Run it through scripts/isolated (it needs a display).
 #include "Lists/FilterList.h"
 #include "Object/Pool.h"
@@ -11,6 +16,7 @@
 #include "support/ToolkitSession.h"
 
 #include <benchmark/benchmark.h>
+#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
@@ -30,13 +36,15 @@ public:
           m_Firmware(this, "Firmware", wxPG_LABEL, 0x41, wxString::Format("1.%d", n % 9)),
           m_Address(this, "IP Address", wxPG_LABEL, 0x41,
                     wxString::Format("%d.0.%d.%d", n % 5 ? 192 : 10, n / 250, n % 250)),
-          m_Serial(this, "Serial Nr", wxPG_LABEL, 0x41, 100000 + n)
+          m_Serial(this, "Serial Nr", wxPG_LABEL, 0x41, 100000 + n),
+          m_Update(this, "Update", wxPG_LABEL, 0x41, wxString())
     {
         AddProperty(&m_Generic);
         AddProperty(&m_Name);
         AddProperty(&m_Firmware);
         AddProperty(&m_Address);
         AddProperty(&m_Serial);
+        AddProperty(&m_Update);
     }
     void GetListItem(const wxString& label, wxListItem& item) const override
     {
@@ -52,12 +60,13 @@ public:
     bxStringProperty m_Firmware;
     bxStringProperty m_Address;
     bxUIntProperty m_Serial;
+    bxStringProperty m_Update;
 };
 
 struct Rows {
     std::vector<std::unique_ptr<Device>> devices;
     std::vector<std::vector<wxString>> texts;  // the same rows for the bare control
-    const std::vector<wxString> titles{"Name", "Firmware", "IP Address", "Serial Nr"};
+    const std::vector<wxString> titles{"Name", "Firmware", "IP Address", "Serial Nr", "Update"};
 
     Rows()
     {
@@ -65,7 +74,7 @@ struct Rows {
             devices.push_back(std::make_unique<Device>(n));
             const Device& d = *devices.back();
             texts.push_back({d.m_Name.GetValue(), d.m_Firmware.GetValue(), d.m_Address.GetValue(),
-                             d.m_Serial.GetValueString()});
+                             d.m_Serial.GetValueString(), wxString()});
         }
     }
 };
@@ -140,6 +149,65 @@ void FilterList_RebuildAfterFilterChange(benchmark::State& state)
         state.SkipWithError("rows missing");
 }
 
+// --- An update run beside the clicks ---
+
+constexpr int kRunning = 64;  // devices updated at once
+
+// One refresh of the "Update" column as a run brings it: 64 texts changed,
+// each with its notification, and the events that follow handled.
+void RefreshRunningStates(Rows& rows, int round)
+{
+    for (int n = 0; n < kRunning; ++n) {
+        Device& device = *rows.devices[size_t(n) * (kObjects / kRunning)];
+        device.m_Update.SetValue(wxString::Format("writing %d%%", (round + n) % 100));
+        device.SendEvent(bxEVT_PROPERTY_CHANGED, nullptr, -1, wxString());
+    }
+    wxTheApp->ProcessPendingEvents();
+}
+
+// A click on a row: the list's selection and its handling by the list.
+void ClickRow(Ours& ours, long row)
+{
+    wxListCtrl* list = ours.list->GetListCtrl();
+    list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    wxTheApp->ProcessPendingEvents();
+}
+
+void FilterList_Click(benchmark::State& state)
+{
+    const bool running = state.range(0) != 0;
+    Rows& rows = TheRows();
+    Ours ours;
+    for (auto& device : rows.devices)
+        ours.pool.Add(device.get(), true);
+    int round = 0;
+    for (auto _ : state) {
+        if (running)
+            RefreshRunningStates(rows, ++round);
+        ClickRow(ours, round % kObjects);
+    }
+    state.SetLabel(running ? "behind a refresh of 64 running rows" : "no run");
+}
+
+void FilterList_FilterChange(benchmark::State& state)
+{
+    const bool running = state.range(0) != 0;
+    Rows& rows = TheRows();
+    Ours ours;
+    for (auto& device : rows.devices)
+        ours.pool.Add(device.get(), true);
+    bool flip = false;
+    int round = 0;
+    for (auto _ : state) {
+        if (running)
+            RefreshRunningStates(rows, ++round);
+        ours.Refilter(flip ? "Firmware=1." : "");
+        flip = !flip;
+    }
+    state.SetLabel(running ? "behind a refresh of 64 running rows" : "no run");
+}
+
 // --- The bare control ---
 
 struct Bare {
@@ -192,6 +260,8 @@ BENCHMARK(BareListCtrl_AddOneByOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterList_AddOneByOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareListCtrl_RebuildAfterFilterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterList_RebuildAfterFilterChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilterList_Click)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FilterList_FilterChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
