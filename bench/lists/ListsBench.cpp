@@ -165,12 +165,19 @@ void RefreshRunningStates(Rows& rows, int round)
     wxTheApp->ProcessPendingEvents();
 }
 
-// A click on a row: the list's selection and its handling by the list.
+// A click on a row: the row selected, and the selection event the control
+// sends handled by the list (the object selected, the others deselected).
 void ClickRow(Ours& ours, long row)
 {
     wxListCtrl* list = ours.list->GetListCtrl();
-    list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    for (long selected = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); selected != -1;
+         selected = list->GetNextItem(selected, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        list->SetItemState(selected, 0, wxLIST_STATE_SELECTED);
+    list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxListEvent click(wxEVT_LIST_ITEM_SELECTED, list->GetId());
+    click.SetEventObject(list);
+    click.m_itemIndex = row;
+    list->GetEventHandler()->ProcessEvent(click);
     wxTheApp->ProcessPendingEvents();
 }
 
@@ -183,9 +190,10 @@ void FilterList_Click(benchmark::State& state)
         ours.pool.Add(device.get(), true);
     int round = 0;
     for (auto _ : state) {
+        ++round;
         if (running)
-            RefreshRunningStates(rows, ++round);
-        ClickRow(ours, round % kObjects);
+            RefreshRunningStates(rows, round);
+        ClickRow(ours, (round * 37) % kObjects);  // another row each time
     }
     state.SetLabel(running ? "behind a refresh of 64 running rows" : "no run");
 }
