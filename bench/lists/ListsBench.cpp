@@ -3,10 +3,9 @@
 //   - adding the objects one by one to the pool with notification;
 //   - rebuilding the rows after a change of the filter text;
 // and how an update run weighs on the window: a click on a row (its
-// selection handled) and a filter change, each right behind one refresh of
-// 64 rows' "Update" texts (what a run at 64 devices at once brings every
-// 100 ms), beside the same without a run. The run's figures over the
-// others' are the run's cost to a click or a filter change.
+// selection handled) and a filter change while 64 rows' "Update" texts
+// change (what a run at 64 devices at once brings every 100 ms), beside the
+// same without a run, and what one such refresh costs.
 // Run it through scripts/isolated (it needs a display).
 #include "Lists/FilterList.h"
 #include "Object/Pool.h"
@@ -20,6 +19,7 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -154,7 +154,8 @@ void FilterList_RebuildAfterFilterChange(benchmark::State& state)
 constexpr int kRunning = 64;  // devices updated at once
 
 // One refresh of the "Update" column as a run brings it: 64 texts changed,
-// each with its notification, and the events that follow handled.
+// each with its notification, and the events and the idle time that follow
+// handled (the control lays its rows out anew there, as after a timer event).
 void RefreshRunningStates(Rows& rows, int round)
 {
     for (int n = 0; n < kRunning; ++n) {
@@ -163,6 +164,7 @@ void RefreshRunningStates(Rows& rows, int round)
         device.SendEvent(bxEVT_PROPERTY_CHANGED, nullptr, -1, wxString());
     }
     wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
 }
 
 // A click on a row: the row selected, and the selection event the control
@@ -181,6 +183,8 @@ void ClickRow(Ours& ours, long row)
     wxTheApp->ProcessPendingEvents();
 }
 
+// The click alone is timed; with a run, one refresh of the running rows
+// comes before each click (untimed: FilterList_RunRefresh times it).
 void FilterList_Click(benchmark::State& state)
 {
     const bool running = state.range(0) != 0;
@@ -193,9 +197,11 @@ void FilterList_Click(benchmark::State& state)
         ++round;
         if (running)
             RefreshRunningStates(rows, round);
+        const auto start = std::chrono::steady_clock::now();
         ClickRow(ours, (round * 37) % kObjects);  // another row each time
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    state.SetLabel(running ? "behind a refresh of 64 running rows" : "no run");
+    state.SetLabel(running ? "during a run of 64" : "no run");
 }
 
 void FilterList_FilterChange(benchmark::State& state)
@@ -210,10 +216,25 @@ void FilterList_FilterChange(benchmark::State& state)
     for (auto _ : state) {
         if (running)
             RefreshRunningStates(rows, ++round);
+        const auto start = std::chrono::steady_clock::now();
         ours.Refilter(flip ? "Firmware=1." : "");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         flip = !flip;
     }
-    state.SetLabel(running ? "behind a refresh of 64 running rows" : "no run");
+    state.SetLabel(running ? "during a run of 64" : "no run");
+}
+
+// What a run takes of the window every 100 ms: one refresh of 64 rows. A
+// click that comes while it is handled waits for it.
+void FilterList_RunRefresh(benchmark::State& state)
+{
+    Rows& rows = TheRows();
+    Ours ours;
+    for (auto& device : rows.devices)
+        ours.pool.Add(device.get(), true);
+    int round = 0;
+    for (auto _ : state)
+        RefreshRunningStates(rows, ++round);
 }
 
 // --- The bare control ---
@@ -268,8 +289,9 @@ BENCHMARK(BareListCtrl_AddOneByOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterList_AddOneByOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareListCtrl_RebuildAfterFilterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterList_RebuildAfterFilterChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(FilterList_Click)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FilterList_FilterChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilterList_Click)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(FilterList_FilterChange)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FilterList_RunRefresh)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

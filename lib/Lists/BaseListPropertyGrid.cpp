@@ -56,7 +56,18 @@ long bxBaseListPropertyGrid::FindRow(const bxObjectWithProperties* object) const
 {
     if (!object)
         return -1;
-    return const_cast<bxBaseListPropertyGrid*>(this)->FindItem(-1, reinterpret_cast<wxUIntPtr>(object));
+    const wxUIntPtr data = reinterpret_cast<wxUIntPtr>(object);
+    const long count = GetItemCount();
+    const auto known = m_RowOfObject.find(data);
+    if (known != m_RowOfObject.end() && known->second < count && GetItemData(known->second) == data)
+        return known->second;
+    // Rows were added, removed or sorted since: read every row's object
+    // (its data alone: the control's own search copies each row's texts).
+    m_RowOfObject.clear();
+    for (long row = 0; row < count; ++row)
+        m_RowOfObject.emplace(GetItemData(row), row);  // the first row of an object stays
+    const auto found = m_RowOfObject.find(data);
+    return found == m_RowOfObject.end() ? -1 : found->second;
 }
 
 void bxBaseListPropertyGrid::DeselectAll()

@@ -10,6 +10,8 @@
 
 #include <wx/arrstr.h>
 
+#include <unordered_map>
+
 class bxObjectWithProperties;
 class bxPropertyGrid;
 
@@ -45,7 +47,8 @@ public:
     virtual void OnObjectDeselected(bxObjectWithProperties* object);
 
     bxObjectWithProperties* GetRowObject(long row) const;
-    // The first row that shows the object, or -1.
+    // The first row that shows the object, or -1. Rows found are
+    // remembered: while no row moves, a lookup costs one check of the row.
     long FindRow(const bxObjectWithProperties* object) const;
 
     // The heading of every column, in column order: the sort keys.
@@ -65,6 +68,9 @@ private:
     wxArrayString m_ColumnKeys;
     bool m_ControlKeyDown = false;
     bool m_DeletingRow = false;
+    // Object -> row as last read; checked against the row at each lookup,
+    // read again when rows have moved.
+    mutable std::unordered_map<wxUIntPtr, long> m_RowOfObject;
 
     wxDECLARE_EVENT_TABLE();
 };
