@@ -18,7 +18,8 @@
 #include <wx/aui/dockart.h>
 #include <wx/display.h>
 #include <wx/gauge.h>
-#include <wx/imaglist.h>
+#include <wx/bmpbndl.h>
+#include <wx/iconbndl.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -31,21 +32,33 @@
 #include <vector>
 
 #include "app/images/exit.xpm"
+#include "app/images/exit_2x.xpm"
 #include "app/images/identify.xpm"
+#include "app/images/identify_2x.xpm"
 #include "app/images/scan.xpm"
+#include "app/images/scan_2x.xpm"
 #include "app/images/select_interface.xpm"
+#include "app/images/select_interface_2x.xpm"
 #include "app/images/set_ip.xpm"
+#include "app/images/set_ip_2x.xpm"
 #include "app/images/stop.xpm"
+#include "app/images/stop_2x.xpm"
 #include "app/images/update.xpm"
+#include "app/images/update_2x.xpm"
 #include "app/images/window_icon.xpm"
+#include "app/images/window_icon_2x.xpm"
 
 namespace {
 
 constexpr int TOOL_IMAGE_SIZE = 32;
 const wxSize DEVICE_PANE_MIN_SIZE(300, 50);
 
-// Indexes into the toolbar's image list.
-enum ToolImage { IMAGE_SCAN, IMAGE_UPDATE, IMAGE_EXIT, IMAGE_SET_IP, IMAGE_IDENTIFY, IMAGE_SELECT_INTERFACE, IMAGE_STOP };
+// A picture at 100 % and at 200 %: the toolkit takes the one the screen's
+// scale asks for instead of blurring the small one.
+wxBitmapBundle Picture(const char* const* normal, const char* const* twice)
+{
+    return wxBitmapBundle::FromBitmaps(wxBitmap(normal), wxBitmap(twice));
+}
 
 const wxColour CAPTION_RED(178, 25, 42);
 
@@ -108,7 +121,10 @@ bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, co
     m_UpdateSocket->SetListener(this);
     m_UpdateSocket->Updates().SetJournal(m_Journal.get());
     SetTitle(GetTitle() + " " + NFU_VERSION);
-    SetIcon(wxIcon(window_icon_xpm));
+    wxIconBundle icons;
+    icons.AddIcon(wxIcon(window_icon_xpm));
+    icons.AddIcon(wxIcon(window_icon_2x_xpm));
+    SetIcons(icons);
     SetUpDockManager();
     // With several interfaces the user chooses first; the first scan
     // follows the choice.
@@ -323,30 +339,21 @@ static wxString WithShortcut(const wxString& help, int command)
 
 void bxFirmwareUpdateFrame::SetUpToolBar()
 {
-    wxImageList images(TOOL_IMAGE_SIZE, TOOL_IMAGE_SIZE, true);
-    images.Add(wxBitmap(scan_xpm));
-    images.Add(wxBitmap(update_xpm));
-    images.Add(wxBitmap(exit_xpm));
-    images.Add(wxBitmap(set_ip_xpm));
-    images.Add(wxBitmap(identify_xpm));
-    images.Add(wxBitmap(select_interface_xpm));
-    images.Add(wxBitmap(stop_xpm));
-
     wxToolBar* toolBar = CreateToolBar(wxNO_BORDER | wxTB_HORZ_TEXT, wxID_ANY, "toolbar");
-    toolBar->SetToolBitmapSize(wxSize(TOOL_IMAGE_SIZE, TOOL_IMAGE_SIZE));
-    toolBar->AddTool(ID_SCAN, _("Scan"), images.GetBitmap(IMAGE_SCAN), WithShortcut(_("Scan for Devices"), ID_SCAN));
-    toolBar->AddTool(ID_IDENTIFY, _("Identify"), images.GetBitmap(IMAGE_IDENTIFY),
+    toolBar->SetToolBitmapSize(wxSize(TOOL_IMAGE_SIZE, TOOL_IMAGE_SIZE));  // at 100 %
+    toolBar->AddTool(ID_SCAN, _("Scan"), Picture(scan_xpm, scan_2x_xpm), WithShortcut(_("Scan for Devices"), ID_SCAN));
+    toolBar->AddTool(ID_IDENTIFY, _("Identify"), Picture(identify_xpm, identify_2x_xpm),
                      WithShortcut(_("Identify selected Devices"), ID_IDENTIFY));
-    toolBar->AddTool(ID_FLASH, _("Update"), images.GetBitmap(IMAGE_UPDATE), WithShortcut(_("Flash Firmware"), ID_FLASH));
-    toolBar->AddTool(ID_STOP, _("Stop"), images.GetBitmap(IMAGE_STOP),
+    toolBar->AddTool(ID_FLASH, _("Update"), Picture(update_xpm, update_2x_xpm), WithShortcut(_("Flash Firmware"), ID_FLASH));
+    toolBar->AddTool(ID_STOP, _("Stop"), Picture(stop_xpm, stop_2x_xpm),
                      WithShortcut(_("Start no further device"), ID_STOP));
     toolBar->EnableTool(ID_STOP, false);
-    toolBar->AddTool(ID_SET_IP, _("Set IP"), images.GetBitmap(IMAGE_SET_IP),
+    toolBar->AddTool(ID_SET_IP, _("Set IP"), Picture(set_ip_xpm, set_ip_2x_xpm),
                      WithShortcut(_("Set the IP Address"), ID_SET_IP));
-    toolBar->AddTool(ID_EXIT, _("Exit"), images.GetBitmap(IMAGE_EXIT), WithShortcut(_("Close Program"), ID_EXIT));
+    toolBar->AddTool(ID_EXIT, _("Exit"), Picture(exit_xpm, exit_2x_xpm), WithShortcut(_("Close Program"), ID_EXIT));
     // The stretch keeps "Select Interface" at the right end.
     toolBar->AddStretchableSpace();
-    toolBar->AddTool(ID_SELECT_INTERFACE, _("Select Interface"), images.GetBitmap(IMAGE_SELECT_INTERFACE),
+    toolBar->AddTool(ID_SELECT_INTERFACE, _("Select Interface"), Picture(select_interface_xpm, select_interface_2x_xpm),
                      WithShortcut(_("Select the network interface which connects to the devices"),
                                   ID_SELECT_INTERFACE));
     toolBar->Realize();

@@ -8,12 +8,17 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/TempHome.h"
 
+#include "app/images/scan_2x.xpm"
+
 #include <gtest/gtest.h>
 #include <wx/accel.h>
 #include <wx/aui/dockart.h>
+#include <wx/iconbndl.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+
+#include <cstring>
 
 namespace {
 
@@ -61,6 +66,20 @@ TEST_F(FirmwareUpdateFrameTest, WindowTitleStatusLineSizeAndIcon)
     ASSERT_TRUE(icon.IsOk());
     EXPECT_EQ(icon.GetWidth(), 32);
     EXPECT_EQ(icon.GetHeight(), 32);
+    // And drawn at twice the size for screens at 200 %.
+    EXPECT_TRUE(frame->GetIcons().GetIconOfExactSize(wxSize(64, 64)).IsOk());
+}
+
+// At 200 % a tool shows its picture drawn at 64 x 64, not the small one
+// scaled up (which the toolkit would blur).
+TEST_F(FirmwareUpdateFrameTest, ToolPicturesAreDrawnForTwiceTheSize)
+{
+    const wxToolBarToolBase* scan = frame->GetToolBar()->FindById(bxFirmwareUpdateFrame::ID_SCAN);
+    ASSERT_NE(scan, nullptr);
+    const wxImage shown = scan->GetNormalBitmapBundle().GetBitmap(wxSize(64, 64)).ConvertToImage();
+    const wxImage drawn = wxBitmap(scan_2x_xpm).ConvertToImage();
+    ASSERT_EQ(shown.GetSize(), wxSize(64, 64));
+    EXPECT_EQ(0, memcmp(shown.GetData(), drawn.GetData(), size_t(64 * 64 * 3)));
 }
 
 TEST_F(FirmwareUpdateFrameTest, DockManagerManagesTheWindowInTheDeviceViewColours)
@@ -126,6 +145,7 @@ TEST_F(FirmwareUpdateFrameTest, ToolbarToolsInOrderWithSelectInterfaceBehindTheS
         EXPECT_EQ(tool->GetShortHelp(), tools[pos].shortHelp);
         EXPECT_EQ(tool->GetKind(), wxITEM_NORMAL);
         EXPECT_EQ(tool->GetNormalBitmap().GetSize(), wxSize(32, 32));
+        EXPECT_EQ(tool->GetNormalBitmapBundle().GetPreferredBitmapSizeAtScale(2.0), wxSize(64, 64));
     }
     // The pictures differ: each tool has its own.
     const wxImage scan = toolBar->GetToolByPos(0)->GetNormalBitmap().ConvertToImage();

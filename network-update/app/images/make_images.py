@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Draws the window icon and the seven toolbar pictures (32 x 32) and writes
-them as XPM files next to this script. Shaded pictures get exactly the
+them as XPM files next to this script, and each again at twice the size
+(NAME_2x.xpm, 64 x 64) for screens at 200 %: shapes given by smooth
+outlines are drawn afresh at the finer grid, pictures of whole pixels
+(lines, outlines) get each pixel doubled, so both stay sharp. Shaded pictures get exactly the
 number of colours they are meant to have: the pixels are ranked by their
 shade and split into that many equal groups, one colour each.
 
@@ -13,7 +16,8 @@ import os
 import struct
 import zlib
 
-SIZE = 32
+SIZE = 32   # the picture's grid; the shapes below are given on it
+SCALE = 1   # pixels per grid unit of the picture being drawn
 HERE = os.path.dirname(os.path.abspath(__file__))
 ICONS = os.path.join(HERE, '..', '..', '..', 'packaging', 'icons', 'hicolor')
 ICON_NAME = 'network-firmware-update'
@@ -28,13 +32,27 @@ def rounded_square(x, y, margin=1, radius=6):
     return lo <= x <= hi and lo <= y <= hi and (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
 
 
+def grid_points(smooth):
+    """The picture's pixels with the grid point each is drawn from: the
+    pixel's centre on the grid for smooth shapes, the grid pixel it lies in
+    for pictures of whole pixels."""
+    size = SIZE * SCALE
+    for y in range(size):
+        for x in range(size):
+            if smooth:
+                yield x, y, (x + 0.5) / SCALE - 0.5, (y + 0.5) / SCALE - 0.5
+            else:
+                yield x, y, x // SCALE, y // SCALE
+
+
 def shaded(shape, key, colours, gradient):
     """shape(x, y) -> bool, key(x, y) -> shade; `colours` in all, one of them
     transparent when the shape leaves pixels out."""
-    pixels = [(x, y) for y in range(SIZE) for x in range(SIZE) if shape(x, y)]
-    transparent = len(pixels) < SIZE * SIZE
+    size = SIZE * SCALE
+    points = [(x, y, u, v) for x, y, u, v in grid_points(True) if shape(u, v)]
+    transparent = len(points) < size * size
     groups = colours - (1 if transparent else 0)
-    pixels.sort(key=lambda p: (key(*p), p[1], p[0]))
+    points.sort(key=lambda p: (key(p[2], p[3]), p[1], p[0]))
     palette, used = [], set()
     for k in range(groups):
         r, g, b = (int(round(v)) for v in gradient(k / max(groups - 1, 1)))
@@ -44,15 +62,19 @@ def shaded(shape, key, colours, gradient):
             channel = (channel + 1) % 3
         used.add((r, g, b))
         palette.append((r, g, b))
-    image = [[None] * SIZE for _ in range(SIZE)]
-    for index, (x, y) in enumerate(pixels):
-        image[y][x] = palette[index * groups // len(pixels)]
+    image = [[None] * size for _ in range(size)]
+    for index, (x, y, _, _) in enumerate(points):
+        image[y][x] = palette[index * groups // len(points)]
     return image
 
 
-def flat(painter):
+def flat(painter, smooth=False):
     """painter(x, y) -> colour or None."""
-    return [[painter(x, y) for x in range(SIZE)] for y in range(SIZE)]
+    size = SIZE * SCALE
+    image = [[None] * size for _ in range(size)]
+    for x, y, u, v in grid_points(smooth):
+        image[y][x] = painter(u, v)
+    return image
 
 
 def write_xpm(name, image):
@@ -63,7 +85,8 @@ def write_xpm(name, image):
              for i in range(len(colours) + 1)]
     code_of = {c: codes[i + 1] for i, c in enumerate(colours)}
     none_code = codes[0]
-    lines = [f'"{SIZE} {SIZE} {len(colours) + has_none} {width}",']
+    size = len(image)
+    lines = [f'"{size} {size} {len(colours) + has_none} {width}",']
     if has_none:
         lines.append(f'"{none_code} c None",')
     lines += [f'"{code_of[c]} c #{c[0]:02X}{c[1]:02X}{c[2]:02X}",' for c in colours]
@@ -124,7 +147,7 @@ def exit_picture():
         if 2 <= x <= 29 and 2 <= y <= 29 and d <= 5:
             return dark
         return None
-    return flat(paint)
+    return flat(paint, smooth=True)
 
 
 def set_ip_picture():
@@ -172,7 +195,7 @@ def stop_picture():
         if 11 <= x <= 20 and 11 <= y <= 20:
             return light
         return red if rounded_square(x, y, 4, 4) else dark
-    return flat(paint)
+    return flat(paint, smooth=True)
 
 
 # The program's icon at any size. Shapes are given on the window icon's
@@ -242,13 +265,14 @@ def write_program_icons():
         print(ICON_NAME, f'{size}x{size}')
 
 
+PICTURES = [('window_icon', window_icon), ('scan', scan_picture), ('update', update_picture),
+            ('exit', exit_picture), ('set_ip', set_ip_picture), ('identify', identify_picture),
+            ('select_interface', select_interface_picture), ('stop', stop_picture)]
+
+
 if __name__ == '__main__':
-    write_xpm('window_icon', window_icon())
-    write_xpm('scan', scan_picture())
-    write_xpm('update', update_picture())
-    write_xpm('exit', exit_picture())
-    write_xpm('set_ip', set_ip_picture())
-    write_xpm('identify', identify_picture())
-    write_xpm('select_interface', select_interface_picture())
-    write_xpm('stop', stop_picture())
+    for scale, suffix in ((1, ''), (2, '_2x')):
+        SCALE = scale
+        for name, draw in PICTURES:
+            write_xpm(name + suffix, draw())
     write_program_icons()
