@@ -38,6 +38,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -362,6 +363,12 @@ TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
         resultsAnswer = dialog.ShowModal();
         dialogs.Register();
     };
+    // The rows keep their order while the devices go through the run and
+    // come back with their new firmware.
+    std::map<std::string, long> rowBefore;
+    for (const std::string& address : addresses)
+        rowBefore[address] = frame->GetDeviceList()->GetListCtrl()->FindRow(Listed(address));
+    size_t rowsMoved = 0;
     Command(bxFirmwareUpdateFrame::ID_FLASH);
     size_t mostWriting = 0;
     int gaugeMost = -1;
@@ -369,6 +376,9 @@ TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
     wxGauge* gauge = nullptr;  // made with the first run
     ASSERT_TRUE(RunEventLoopUntil(
         [&] {
+            for (const std::string& address : addresses)
+                if (Listed(address) && frame->GetDeviceList()->GetListCtrl()->FindRow(Listed(address)) != rowBefore[address])
+                    ++rowsMoved;
             size_t writing = 0;
             for (const std::string& address : addresses) {
                 const wxString cell = Cell(Listed(address), "Update");
@@ -388,6 +398,7 @@ TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
     RunEventLoopFor(300);  // the last refresh of the column
     KeepPicture("update-column-after-run");
     EXPECT_GE(mostWriting, 3u);
+    EXPECT_EQ(rowsMoved, 0u);
     EXPECT_GT(gaugeMost, 50) << "the status line's gauge follows the run";
     ASSERT_NE(gauge, nullptr);
     EXPECT_FALSE(gauge->IsShown()) << "and goes with it";
