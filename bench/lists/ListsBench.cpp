@@ -156,7 +156,7 @@ constexpr int kRunning = 64;  // devices updated at once
 // One refresh of the "Update" column as a run brings it: 64 texts changed,
 // each with its notification, and the events and the idle time that follow
 // handled (the control lays its rows out anew there, as after a timer event).
-void RefreshRunningStates(Rows& rows, int round)
+void RefreshRunningStates(Ours& ours, Rows& rows, int round)
 {
     for (int n = 0; n < kRunning; ++n) {
         Device& device = *rows.devices[size_t(n) * (kObjects / kRunning)];
@@ -165,10 +165,12 @@ void RefreshRunningStates(Rows& rows, int round)
     }
     wxTheApp->ProcessPendingEvents();
     wxTheApp->ProcessIdle();
+    ours.frame->Update();  // painted, as between two timer events
 }
 
-// A click on a row: the row selected, and the selection event the control
-// sends handled by the list (the object selected, the others deselected).
+// A click on a row: the row selected, the selection event the control sends
+// handled by the list (the object selected, the others deselected), and the
+// answer painted.
 void ClickRow(Ours& ours, long row)
 {
     wxListCtrl* list = ours.list->GetListCtrl();
@@ -181,6 +183,7 @@ void ClickRow(Ours& ours, long row)
     click.m_itemIndex = row;
     list->GetEventHandler()->ProcessEvent(click);
     wxTheApp->ProcessPendingEvents();
+    ours.frame->Update();  // the answer painted
 }
 
 // The click alone is timed; with a run, one refresh of the running rows
@@ -196,7 +199,7 @@ void FilterList_Click(benchmark::State& state)
     for (auto _ : state) {
         ++round;
         if (running)
-            RefreshRunningStates(rows, round);
+            RefreshRunningStates(ours, rows, round);
         const auto start = std::chrono::steady_clock::now();
         ClickRow(ours, (round * 37) % kObjects);  // another row each time
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -215,7 +218,7 @@ void FilterList_FilterChange(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         if (running)
-            RefreshRunningStates(rows, ++round);
+            RefreshRunningStates(ours, rows, ++round);
         const auto start = std::chrono::steady_clock::now();
         ours.Refilter(flip ? "Firmware=1." : "");
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -234,7 +237,7 @@ void FilterList_RunRefresh(benchmark::State& state)
         ours.pool.Add(device.get(), true);
     int round = 0;
     for (auto _ : state)
-        RefreshRunningStates(rows, ++round);
+        RefreshRunningStates(ours, rows, ++round);
 }
 
 // --- The bare control ---
