@@ -207,6 +207,11 @@ void bxFirmwareUpdateFrame::OnMacAndSerial(wxCommandEvent&)
     const uint16_t platform = device->GetPlatform();
     const uint32_t address = device->GetAddress();
     bxDeviceCommands& commands = m_UpdateSocket->Commands();
+    const wxString awaited = commands.DescribeAwaitedAssignment();
+    if (!awaited.empty()) {
+        ShowMessage(awaited, _("Message"), OK_BOX);
+        return;
+    }
     bxMacAndSerialDialog dialog(this, wxID_ANY, platform, commands.NextSerialFor(platform),
                                 _("Set MAC Address and Serial"));
     dialog.ShowModal();
@@ -217,6 +222,12 @@ void bxFirmwareUpdateFrame::OnMacAndSerial(wxCommandEvent&)
     bxUpdateDevice* target = m_UpdateSocket->Discovery().FindDevice(address);
     if (!target) {
         ShowMessage(_("The device is no longer listed. Please scan and select it again."), _("Message"), OK_BOX);
+        return;
+    }
+    // Another assignment may have been sent while the dialog was open.
+    const wxString awaitedNow = commands.DescribeAwaitedAssignment();
+    if (!awaitedNow.empty()) {
+        ShowMessage(awaitedNow, _("Message"), OK_BOX);
         return;
     }
     commands.SetNextSerial(dialog.GetSerial());

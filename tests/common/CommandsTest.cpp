@@ -140,7 +140,7 @@ TEST_F(CommandsTest, SuccessCountsTheSerialOnEmptiesTheListAndScans)
     ASSERT_EQ(endpoint.Commands().NextSerialFor(0x0102), 1u);
     endpoint.Commands().SetNextSerial(41);
     ASSERT_TRUE(endpoint.Commands().SetMacAndSerial(device, mac, 41));
-    endpoint.Ticks(60);  // the answer comes late: it still counts
+    endpoint.Ticks(20);
     ui.messages.clear();
 
     // From any address: the device may answer from the one it took with
@@ -160,7 +160,39 @@ TEST_F(CommandsTest, SuccessCountsTheSerialOnEmptiesTheListAndScans)
     EXPECT_EQ(endpoint.Commands().NextSerialFor(0x0103), 1u);
 }
 
-TEST_F(CommandsTest, AnswerCountsForThirtySecondsAfterTheCommand)
+// One assignment at a time: after A's time-out was reported, B waits until
+// A has answered or 30 seconds have passed, and A's late answer is A's.
+TEST_F(CommandsTest, ALateAnswerIsCreditedToItsDeviceAndNoSecondAssignmentTakesIt)
+{
+    bxUpdateDevice* a = AddDevice(DEVICE, 1234, 0x0102);
+    bxUpdateDevice* b = AddDevice(OTHER, 1235, 0x0102);
+    const uint8_t mac[6] = {};
+    endpoint.Commands().NextSerialFor(0x0102);
+    endpoint.Commands().SetNextSerial(7);
+    ASSERT_TRUE(endpoint.Commands().SetMacAndSerial(a, mac, 7));
+    endpoint.Ticks(51);
+    EXPECT_EQ(ui.Texts(), std::vector<wxString>{"unable to set macaddress"});
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+
+    endpoint.sent.clear();
+    EXPECT_FALSE(endpoint.Commands().SetMacAndSerial(b, mac, 8));
+    EXPECT_TRUE(endpoint.sent.empty());
+    EXPECT_TRUE(endpoint.Commands().DescribeAwaitedAssignment().Contains("(10.77.0.10)"))
+        << endpoint.Commands().DescribeAwaitedAssignment();
+
+    // A answers late, from the address it took: credited to A, the list afresh.
+    ui.messages.clear();
+    Reply(OP_SET_MAC_SERIAL_OK, 0x0A4D0077);
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_TRUE(ui.Texts()[0].Contains("(10.77.0.10) answered late: its MAC address and serial number are set"))
+        << ui.Texts()[0];
+    EXPECT_EQ(endpoint.Commands().NextSerialFor(0x0102), 8u);
+    EXPECT_TRUE(pool.IsEmpty());
+    EXPECT_EQ(endpoint.GetState(), ST_SCANNING);
+    EXPECT_TRUE(endpoint.Commands().DescribeAwaitedAssignment().empty());
+}
+
+TEST_F(CommandsTest, AnAnswerCountsForThirtySecondsAfterTheCommand)
 {
     bxUpdateDevice* device = AddDevice(DEVICE, 1234, 0x0102);
     const uint8_t mac[6] = {};
@@ -171,11 +203,16 @@ TEST_F(CommandsTest, AnswerCountsForThirtySecondsAfterTheCommand)
         ASSERT_TRUE(endpoint.Commands().SetMacAndSerial(device, mac, 7));
         endpoint.Ticks(ticks);
         Reply(OP_SET_MAC_SERIAL_FAILED, DEVICE);
-        EXPECT_EQ(ui.Texts(), (std::vector<wxString>{"unable to set macaddress", "Failed Setting MAC And Serial"}));
+        ASSERT_EQ(ui.Texts().size(), 2u);
+        EXPECT_EQ(ui.Texts()[0], "unable to set macaddress");
+        EXPECT_TRUE(ui.Texts()[1].Contains("answered late: it refused its MAC address and serial number"))
+            << ui.Texts()[1];
     }
+    // After 30 seconds the answer no longer counts, and a new assignment may go.
     ui.messages.clear();
     ASSERT_TRUE(endpoint.Commands().SetMacAndSerial(device, mac, 7));
     endpoint.Ticks(301);
+    EXPECT_TRUE(endpoint.Commands().DescribeAwaitedAssignment().empty());
     Reply(OP_SET_MAC_SERIAL_OK, DEVICE);
     EXPECT_EQ(ui.Texts(), std::vector<wxString>{"unable to set macaddress"});
     EXPECT_EQ(pool.GetCount(), 1u);

@@ -211,6 +211,10 @@ TEST_F(GermanWindowTest, MacAndSerialAsksForItsFileAndShowsItsDialogInGerman)
     EXPECT_EQ(ui.events[1].caption, "Meldung");
     EXPECT_EQ(title, "MAC-Adresse und Seriennummer setzen");
 
+    // The recorder's Cancel leaves the dialog's result at OK, so the first
+    // assignment went out: its answer is awaited for 30 seconds.
+    Endpoint().Ticks(301);
+
     // A file whose range does not hold the serial.
     const wxString path = home.Path() + "/macaddress.txt";
     wxFFile(path, "wb").Write(wxString("macitem = \"Controller\", 2A0000, 500, 600, 12\n"));

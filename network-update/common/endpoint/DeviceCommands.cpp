@@ -63,16 +63,24 @@ bool bxDeviceCommands::SetMacAndSerial(bxUpdateDevice* device, const uint8_t mac
 {
     bxEndpointMachine& machine = m_Context.GetMachine();
     // Taking the state from a running update would leave its device
-    // half written.
-    if (!device || device->GetAddress() == 0 || machine.IsUpdating())
+    // half written; a second assignment could take the first one's answer.
+    if (!device || device->GetAddress() == 0 || machine.IsUpdating() || m_Awaited.active)
         return false;
     machine.state = ST_SETTING_MAC;
     machine.retries = MAC_SERIAL_TICKS;
     machine.countdown = 0;
-    m_MacSerialPending = true;
-    m_MacSerialAge = 0;
+    m_Awaited = AwaitedAssignment{true, 0, false, device->DescribeForUser()};
     m_Context.Send(bxProtocol::MakeSetMacSerial(mac, serial, device->GetPlatform()), device->GetAddressText());
     return true;
+}
+
+wxString bxDeviceCommands::DescribeAwaitedAssignment() const
+{
+    if (!m_Awaited.active)
+        return wxString();
+    return wxString::Format(_("The answer of %s to its MAC address and serial number is still awaited: a new "
+                              "assignment can follow when it has answered, or %d seconds after it was sent."),
+                            m_Awaited.device, int(ANSWER_WINDOW_TICKS / 10));
 }
 
 uint16_t bxDeviceCommands::NextSerialFor(uint16_t platform)
@@ -88,6 +96,7 @@ void bxDeviceCommands::WaitForMacSerialAnswer()
 {
     bxEndpointMachine& machine = m_Context.GetMachine();
     if (machine.retries <= 0) {
+        m_Awaited.timedOut = true;  // its answer still counts, for this device alone
         Fail(_("unable to set macaddress"));
         if (bxEndpointListener* listener = m_Context.GetListener())
             listener->OnMacSerialEnded(bxMacSerialOutcome::NoAnswer);
@@ -102,42 +111,55 @@ void bxDeviceCommands::Fail(const wxString& message)
     m_Context.Tell(message);
 }
 
-bool bxDeviceCommands::AcceptMacSerialAnswer(const bxReceivedDatagram&)
+bool bxDeviceCommands::TakeMacSerialAnswer(bool& late, wxString& device)
 {
     // From any address: a device may answer from the address it takes with
-    // its new MAC. Only the first answer to a command sent lately counts.
-    if (!m_MacSerialPending)
+    // its new MAC. Only the first answer to the awaited assignment counts.
+    if (!m_Awaited.active)
         return false;
-    m_MacSerialPending = false;
+    late = m_Awaited.timedOut;
+    device = m_Awaited.device;
+    m_Awaited = AwaitedAssignment();
     return true;
 }
 
-void bxDeviceCommands::OnMacSerialSucceeded(const bxReceivedDatagram& answer)
+void bxDeviceCommands::RescanUnlessUpdating()
 {
-    if (!AcceptMacSerialAnswer(answer))
-        return;
-    ++m_NextSerial;
     bxEndpointMachine& machine = m_Context.GetMachine();
     // A late answer must not take the state or the list from an update run.
-    if (!machine.IsUpdating()) {
-        machine.state = ST_IDLE;
-        if (bxPool* pool = m_Context.GetPool())
-            pool->Clear(true, true, true);
-        m_Discovery.StartScan();
-    }
-    m_Context.Tell(_("MAC And Serial Succesfully set!"));
+    if (machine.IsUpdating())
+        return;
+    machine.state = ST_IDLE;
+    if (bxPool* pool = m_Context.GetPool())
+        pool->Clear(true, true, true);
+    m_Discovery.StartScan();
+}
+
+void bxDeviceCommands::OnMacSerialSucceeded(const bxReceivedDatagram&)
+{
+    bool late = false;
+    wxString device;
+    if (!TakeMacSerialAnswer(late, device))
+        return;
+    ++m_NextSerial;
+    RescanUnlessUpdating();
+    m_Context.Tell(late ? wxString::Format(_("%s answered late: its MAC address and serial number are set."), device)
+                        : _("MAC And Serial Succesfully set!"));
     if (bxEndpointListener* listener = m_Context.GetListener())
         listener->OnMacSerialEnded(bxMacSerialOutcome::Set);
 }
 
-void bxDeviceCommands::OnMacSerialFailed(const bxReceivedDatagram& answer)
+void bxDeviceCommands::OnMacSerialFailed(const bxReceivedDatagram&)
 {
-    if (!AcceptMacSerialAnswer(answer))
+    bool late = false;
+    wxString device;
+    if (!TakeMacSerialAnswer(late, device))
         return;
     bxEndpointMachine& machine = m_Context.GetMachine();
     if (machine.state == ST_SETTING_MAC)
         machine.state = ST_IDLE;
-    m_Context.Tell(_("Failed Setting MAC And Serial"));
+    m_Context.Tell(late ? wxString::Format(_("%s answered late: it refused its MAC address and serial number."), device)
+                        : _("Failed Setting MAC And Serial"));
     if (bxEndpointListener* listener = m_Context.GetListener())
         listener->OnMacSerialEnded(bxMacSerialOutcome::Refused);
 }
@@ -150,8 +172,8 @@ void bxDeviceCommands::RequestScreenshot(uint32_t address)
 
 void bxDeviceCommands::AgeOpenRequests()
 {
-    if (m_MacSerialPending && ++m_MacSerialAge > ANSWER_WINDOW_TICKS)
-        m_MacSerialPending = false;
+    if (m_Awaited.active && ++m_Awaited.age > ANSWER_WINDOW_TICKS)
+        m_Awaited = AwaitedAssignment();
     for (ScreenshotRequest& request : m_ScreenshotRequests) {
         ++request.age;
         if (request.age >= SCREENSHOT_NOTICE_TICKS && !request.reported) {

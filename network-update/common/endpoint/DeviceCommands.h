@@ -43,8 +43,13 @@ public:
     wxString DescribeSharedIdentity() const;
 
     // Sends the device its new MAC address and serial number and waits for
-    // its answer. Refused (false) while a firmware update runs.
+    // its answer. Refused (false) while a firmware update runs and while
+    // another assignment's answer is awaited.
     bool SetMacAndSerial(bxUpdateDevice* device, const uint8_t mac[6], uint16_t serial);
+    // One assignment at a time: until its device answers or 30 seconds have
+    // passed (also after its time-out was reported), a new one is refused
+    // with this text, which names the device; empty when none is awaited.
+    wxString DescribeAwaitedAssignment() const;
     // The serial number the next assignment proposes for a device of this
     // platform: 1 for a platform other than the last one's, else the one
     // after the last set.
@@ -68,17 +73,26 @@ public:
     void OnScreenshot(const bxReceivedDatagram& reply);
 
 private:
-    // True (once) for the answer of the device asked for a MAC/serial change.
-    bool AcceptMacSerialAnswer(const bxReceivedDatagram& answer);
+    // Ends the awaited assignment on its answer: false when none is
+    // awaited (the answer is dropped). `late`: its time-out was reported.
+    bool TakeMacSerialAnswer(bool& late, wxString& device);
     // Ends the MAC/serial wait: idle, then the message.
     void Fail(const wxString& message);
+    // The list afresh: the device answers with its new MAC address.
+    void RescanUnlessUpdating();
 
     bxEndpointContext& m_Context;
     bxDiscovery& m_Discovery;
-    // An outstanding MAC/serial command and the ticks since it was sent:
-    // its first answer counts.
-    bool m_MacSerialPending = false;
-    int32_t m_MacSerialAge = 0;
+    // The MAC/serial assignment whose answer is awaited: the ticks since it
+    // was sent, whether its time-out was reported, and its device. Its
+    // answer counts, from any address, for ANSWER_WINDOW_TICKS.
+    struct AwaitedAssignment {
+        bool active = false;
+        int32_t age = 0;
+        bool timedOut = false;
+        wxString device;  // as the user knows it: name and address
+    };
+    AwaitedAssignment m_Awaited;
     uint32_t m_NextSerial = 1;
     uint32_t m_NextSerialPlatform = 0xFFFFFFFF;  // matches no platform
     // Open screenshot requests, oldest first: an answer closes the oldest.
