@@ -336,7 +336,8 @@ void bxFirmwareUpdateFrame::OnInterfaceChosen(wxCommandEvent&)
 
 void bxFirmwareUpdateFrame::OnScreenshot(const bxScreenshot& screenshot)
 {
-    bxOfferScreenshot(m_UpdateSocket->GetPrompts(), this, screenshot);
+    const bxUpdateDevice* device = m_UpdateSocket->Discovery().FindDevice(screenshot.source);
+    bxOfferScreenshot(m_UpdateSocket->GetPrompts(), this, screenshot, device ? device->GetName() : wxString());
 }
 
 void bxFirmwareUpdateFrame::OnClose(wxCloseEvent& event)

@@ -7,7 +7,9 @@
 #include "common/protocol/ScreenshotBitmap.h"
 
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/image.h>
+#include <wx/regex.h>
 
 namespace {
 
@@ -318,11 +320,12 @@ TEST_F(CommandsTest, ScreenshotIsSavedAsAnUprightBitmap)
         Deliver(ScreenshotReply(c.width, c.height), DEVICE);
         ASSERT_EQ(ui.asked.size(), 1u);
         EXPECT_TRUE(ui.asked[0].save);
-        EXPECT_EQ(ui.asked[0].message, "title");
-        EXPECT_EQ(ui.asked[0].defaultFile, "image.bmp");
+        EXPECT_EQ(ui.asked[0].message, "Save Screenshot");
+        EXPECT_TRUE(wxRegEx("^screenshot-[0-9]{8}-[0-9]{4}\\.bmp$").Matches(ui.asked[0].defaultFile))
+            << ui.asked[0].defaultFile;  // the device is not listed: no name
         EXPECT_EQ(ui.asked[0].wildcard, "Bitmap (*bmp)|*bmp");
         EXPECT_EQ(ui.asked[0].name, "filedlg");
-        EXPECT_FALSE(ui.asked[0].style & wxFD_OVERWRITE_PROMPT);
+        EXPECT_TRUE(ui.asked[0].style & wxFD_OVERWRITE_PROMPT);
 
         const Bytes file = ReadFile(path);
         ASSERT_EQ(file.size(), c.fileSize);
@@ -375,21 +378,44 @@ TEST_F(CommandsTest, ScreenshotOfAnImpossibleSizeIsRefused)
     EXPECT_TRUE(ReadFile(PathOf("refused.bmp")).empty());
 }
 
-TEST_F(CommandsTest, EachRequestOffersOnePictureFromAnyAddress)
+// An answer closes the request to the device that sent it: A silent and B
+// answering saves B's picture under B's name, and only A is reported missing.
+TEST_F(CommandsTest, EachAnswerClosesTheRequestOfItsOwnDevice)
 {
+    AddDevice(DEVICE, 1234, 0x0102);
+    bxUpdateDevice* b = AddDevice(OTHER, 1235, 0x0102);
     Deliver(ScreenshotReply(128, 64), DEVICE);  // nobody asked
     EXPECT_TRUE(ui.asked.empty());
-    endpoint.Commands().RequestScreenshot(DEVICE);
-    Deliver(ScreenshotReply(128, 64), OTHER);  // cancelled: nothing written
-    Deliver(ScreenshotReply(128, 64), DEVICE);  // a repeat
-    EXPECT_EQ(ui.asked.size(), 1u);
+
     endpoint.Commands().RequestScreenshot(DEVICE);
     endpoint.Commands().RequestScreenshot(OTHER);
+    const wxString path = PathOf("b.bmp");
+    ui.files.push_back(path);
     Deliver(ScreenshotReply(128, 64), OTHER);
+    ASSERT_EQ(ui.asked.size(), 1u);
+    EXPECT_TRUE(ui.asked[0].defaultFile.StartsWith(b->GetName() + "-")) << ui.asked[0].defaultFile;
+    EXPECT_EQ(ReadFile(path).size(), 1088u);
+    Deliver(ScreenshotReply(128, 64), OTHER);  // a repeat: B's request is closed
+    EXPECT_EQ(ui.asked.size(), 1u);
+
+    endpoint.Ticks(30);
+    EXPECT_EQ(ui.Texts(), std::vector<wxString>{"The device did not send a screenshot."}) << "A alone";
+    Deliver(ScreenshotReply(128, 64), DEVICE);  // A late: still A's
+    EXPECT_EQ(ui.asked.size(), 2u);
+}
+
+// A file that cannot be written is told, with the reason, and none is left.
+TEST_F(CommandsTest, AScreenshotThatCannotBeWrittenSaysWhy)
+{
+    endpoint.Commands().RequestScreenshot(DEVICE);
+    const wxString path = PathOf("no-such-folder/shot.bmp");
+    ui.files.push_back(path);
     Deliver(ScreenshotReply(128, 64), DEVICE);
-    Deliver(ScreenshotReply(128, 64), DEVICE);
-    EXPECT_EQ(ui.asked.size(), 3u);
-    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.StartsWith("The screenshot could not be saved to " + path + ": "))
+        << ui.messages[0].text;
+    EXPECT_EQ(ui.messages[0].caption, "Save Screenshot");
+    EXPECT_FALSE(wxFileExists(path));
 }
 
 TEST_F(CommandsTest, MissingPictureIsReportedAfterThreeSecondsAndALateOneIsStillSaved)

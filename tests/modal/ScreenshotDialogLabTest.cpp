@@ -37,7 +37,7 @@ TEST_F(ModalLabTest, TransferCompletesWhileTheScreenshotSaveDialogIsOpen)
     ASSERT_EQ(Ui().shown.size(), 1u) << Ui().shown.back().text.utf8_str();
     const ShownPrompt& dialog = Ui().shown[0];
     EXPECT_EQ(dialog.caption, "save");
-    EXPECT_EQ(dialog.text, "title");
+    EXPECT_EQ(dialog.text, "Save Screenshot");
     const std::vector<devsim::FlashRecord> flashes = Simulator().Flashes(0);
     ASSERT_EQ(flashes.size(), 1u);
     EXPECT_EQ(flashes[0].crc32, ChecksumOf(image));

@@ -5,6 +5,7 @@
 
 #include "app/ScreenshotSaving.h"
 #include "common/endpoint/EndpointListener.h"
+#include "common/endpoint/UpdateDevice.h"
 #include "common/endpoint/UpdateSocket.h"
 
 namespace nfutest {
@@ -14,7 +15,8 @@ public:
     explicit ScreenshotOffer(bxUpdateSocket& endpoint) : m_Endpoint(endpoint) {}
     void OnScreenshot(const bxScreenshot& screenshot) override
     {
-        bxOfferScreenshot(m_Endpoint.GetPrompts(), nullptr, screenshot);
+        const bxUpdateDevice* device = m_Endpoint.Discovery().FindDevice(screenshot.source);
+        bxOfferScreenshot(m_Endpoint.GetPrompts(), nullptr, screenshot, device ? device->GetName() : wxString());
     }
 
 private:

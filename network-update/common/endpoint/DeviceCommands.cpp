@@ -10,6 +10,8 @@
 
 #include <wx/intl.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int IP_CONFIG_COPIES = 2;  // each destination gets the datagram twice
@@ -166,7 +168,9 @@ void bxDeviceCommands::OnMacSerialFailed(const bxReceivedDatagram&)
 
 void bxDeviceCommands::RequestScreenshot(uint32_t address)
 {
-    m_ScreenshotRequests.push_back(ScreenshotRequest());
+    ScreenshotRequest request;
+    request.address = address;
+    m_ScreenshotRequests.push_back(request);
     m_Context.Send(bxProtocol::MakeRequest(bxProtocol::OP_SCREENSHOT_REQUEST), bxProtocol::FormatAddress(address));
 }
 
@@ -182,17 +186,21 @@ void bxDeviceCommands::AgeOpenRequests()
                                         wxOK | wxICON_INFORMATION);
         }
     }
-    while (!m_ScreenshotRequests.empty() && m_ScreenshotRequests.front().age > ANSWER_WINDOW_TICKS)
-        m_ScreenshotRequests.pop_front();
+    m_ScreenshotRequests.erase(std::remove_if(m_ScreenshotRequests.begin(), m_ScreenshotRequests.end(),
+                                              [](const ScreenshotRequest& r) { return r.age > ANSWER_WINDOW_TICKS; }),
+                               m_ScreenshotRequests.end());
 }
 
 void bxDeviceCommands::OnScreenshot(const bxReceivedDatagram& reply)
 {
-    // An answer from any address closes the oldest open request; an answer
-    // that nobody asked for is dropped.
-    if (m_ScreenshotRequests.empty())
+    // An answer closes the oldest open request to the device that sent it;
+    // an answer that nobody asked that device for is dropped (it must not
+    // close, or be saved as, another device's).
+    const auto request = std::find_if(m_ScreenshotRequests.begin(), m_ScreenshotRequests.end(),
+                                      [&](const ScreenshotRequest& r) { return r.address == reply.GetSource(); });
+    if (request == m_ScreenshotRequests.end())
         return;
-    m_ScreenshotRequests.pop_front();
+    m_ScreenshotRequests.erase(request);
     const unsigned width = reply.BigEndian16(bxScreenshotBitmap::WIDTH_OFFSET);
     const unsigned height = reply.BigEndian16(bxScreenshotBitmap::HEIGHT_OFFSET);
     bxScreenshot screenshot;

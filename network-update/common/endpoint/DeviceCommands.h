@@ -59,7 +59,7 @@ public:
     void SetNextSerial(uint16_t serial) { m_NextSerial = serial; }
 
     // Asks the device at `address` for a picture of its display; the
-    // picture goes to the endpoint's listener.
+    // picture (from that address) goes to the endpoint's listener.
     void RequestScreenshot(uint32_t address);
 
     // --- What the endpoint hands on ---
@@ -95,8 +95,10 @@ private:
     AwaitedAssignment m_Awaited;
     uint32_t m_NextSerial = 1;
     uint32_t m_NextSerialPlatform = 0xFFFFFFFF;  // matches no platform
-    // Open screenshot requests, oldest first: an answer closes the oldest.
+    // Open screenshot requests, oldest first: an answer closes the oldest
+    // of its device.
     struct ScreenshotRequest {
+        uint32_t address = 0;   // the device asked, host order
         int32_t age = 0;        // ticks since it was sent
         bool reported = false;  // told the user that it did not come
     };
