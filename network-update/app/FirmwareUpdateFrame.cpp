@@ -136,6 +136,7 @@ bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, co
     SetUpToolBar();
     SetUpMenuBar();
     InstallShortcuts();
+    WidenForTheToolBar();
     RestoreLayout();
     ReadHostAddressAndMask();
     if (!askForInterface)
@@ -358,6 +359,21 @@ void bxFirmwareUpdateFrame::SetUpToolBar()
                                   ID_SELECT_INTERFACE));
     toolBar->Realize();
     SetToolBar(toolBar);
+}
+
+// Every tool shows at the start: where the labels are longer (German), the
+// window starts wider than its usual 1000 pixels, within the screen.
+void bxFirmwareUpdateFrame::WidenForTheToolBar()
+{
+    wxToolBar* toolBar = GetToolBar();
+    if (!toolBar)
+        return;
+    const int needed = toolBar->GetBestSize().x + FromDIP(16);
+    if (needed <= GetClientSize().x)
+        return;
+    const int display = wxDisplay::GetFromWindow(this);
+    const int screenWidth = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea().width;
+    SetSize(std::min(GetSize().x + needed - GetClientSize().x, screenWidth), GetSize().y);
 }
 
 // Every command in a menu, with its shortcut beside it; the accelerator

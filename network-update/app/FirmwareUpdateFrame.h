@@ -86,6 +86,7 @@ private:
     void SetUpDevicePane();
     void SetUpToolBar();
     void SetUpMenuBar();
+    void WidenForTheToolBar();
     void InstallShortcuts();
     // The first adapter's first IPv4 address and its mask (host order), which
     // Set IP offers; both 0 without adapter.

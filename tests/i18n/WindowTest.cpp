@@ -85,6 +85,8 @@ TEST_F(GermanWindowTest, ToolbarListAndStatusLineAreGermanAndTheTitleIsNot)
         EXPECT_EQ(found->GetLabel(), De(tool.label));
         EXPECT_EQ(found->GetShortHelp(), De(tool.help));
     }
+    // Every tool shows: none goes into the toolbar's overflow menu.
+    EXPECT_GE(frame->GetClientSize().x, toolBar->GetBestSize().x);
 
     bxDeviceList* list = frame->GetDeviceList();
     EXPECT_EQ(list->GetName(), De("Geräte"));
