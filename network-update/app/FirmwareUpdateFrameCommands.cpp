@@ -152,6 +152,12 @@ void bxFirmwareUpdateFrame::OnSetIP(wxCommandEvent&)
                                   device->GetGateway(), _("Set IP"));
         dialog.OfferHostNetwork(m_HostAddress, m_HostMask);
         if (dialog.ShowModal() == wxID_OK) {
+            // Devices may have answered while the dialog was open.
+            const wxString sharedNow = m_UpdateSocket->Commands().DescribeSharedIdentity();
+            if (!sharedNow.empty()) {
+                ShowMessage(sharedNow, _("Set IP"), OK_BOX);
+                return;
+            }
             if (dialog.GetMode() == bxIPSettingsDialog::MODE_DYNAMIC) {
                 if (!m_UpdateSocket->Commands().SetIPConfig(0, 0, 0))
                     ShowMessage(busy, _("Set IP"), OK_BOX);
@@ -161,6 +167,14 @@ void bxFirmwareUpdateFrame::OnSetIP(wxCommandEvent&)
             const uint32_t mask = dialog.GetMask();
             if (address == 0 || mask == 0) {
                 ShowMessage(_("Invalid Address"), _("Warning"), OK_BOX);
+                return;
+            }
+            const std::vector<bxUpdateDevice*> selected = m_UpdateSocket->Discovery().SelectedDevices();
+            const wxString refusal = m_UpdateSocket->Commands().CheckIPConfig(
+                std::vector<const bxUpdateDevice*>(selected.begin(), selected.end()), address, mask,
+                dialog.GetGateway());
+            if (!refusal.empty()) {
+                ShowMessage(refusal, _("Set IP"), OK_BOX);
                 return;
             }
             // A scan or a MAC/serial wait: nothing was sent, so the list stays.

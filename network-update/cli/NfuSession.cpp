@@ -625,7 +625,13 @@ int bxNfuSession::SetIp()
             Error(_("no device matches the targets"));
         return EXIT_FAILED;
     }
-    Select(targets);
+    // The addresses go in --ip order; chosen by --all or --filter, in
+    // address order, whatever order the replies came in.
+    std::vector<bxUpdateDevice*> ordered = targets;
+    if (m_Options.targets.addresses.empty())
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const bxUpdateDevice* a, const bxUpdateDevice* b) { return a->GetAddress() < b->GetAddress(); });
+    Select(ordered);
     const wxString sharedIdentity = m_Endpoint->Commands().DescribeSharedIdentity();
     if (!sharedIdentity.empty()) {
         Error(sharedIdentity);
@@ -643,12 +649,21 @@ int bxNfuSession::SetIp()
     const uint32_t first = m_Options.dhcp ? 0 : ParsedAddress(m_Options.address);
     const uint32_t mask = m_Options.dhcp ? 0 : ParsedAddress(m_Options.mask);
     const uint32_t gateway = m_Options.dhcp || m_Options.gateway.empty() ? 0 : ParsedAddress(m_Options.gateway);
+    const std::vector<const bxUpdateDevice*> plan(ordered.begin(), ordered.end());
+    const wxString refusal = m_Endpoint->Commands().CheckIPConfig(plan, first, mask, gateway);
+    if (!refusal.empty()) {
+        Error(refusal);
+        return EXIT_BAD_INPUT;  // nothing sent
+    }
     std::vector<Target> before;
     uint32_t next = first;
-    for (const bxUpdateDevice* device : targets)
+    for (const bxUpdateDevice* device : plan) {
         before.push_back({device->GetName(), device->GetMacText(), device->GetSerial(), device->GetPlatform(),
                           device->GetAddressText(), first ? next++ : 0});
-    if (!m_Endpoint->Commands().SetIPConfig(first, mask, gateway)) {
+        Result(wxString::Format(_("%s will get %s"), device->DescribeForUser(),
+                                first ? bxProtocol::FormatAddress(before.back().expected) : _("its address by DHCP")));
+    }
+    if (!m_Endpoint->Commands().SetIPConfig(plan, first, mask, gateway)) {
         Error(_("Set IP was not sent: the program is busy. Try again in a moment."));
         return EXIT_FAILED;
     }

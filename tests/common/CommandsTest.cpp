@@ -110,6 +110,41 @@ TEST_F(CommandsTest, SeveralDevicesGetConsecutiveAddresses)
     EXPECT_TRUE(endpoint.sent.empty());
 }
 
+// The rules for static addresses: what would clash with a listed device or
+// leave the subnet is refused before anything is sent.
+TEST_F(CommandsTest, StaticAddressesThatWouldClashOrLeaveTheSubnetAreRefused)
+{
+    bxUpdateDevice* a = AddDevice(DEVICE, 1, 0x0102);  // 10.77.0.10
+    bxUpdateDevice* b = AddDevice(OTHER, 2, 0x0102);   // 10.77.0.11
+    AddDevice(0x0A4D000C, 3, 0x0102, false);           // 10.77.0.12, not a target
+    const std::vector<const bxUpdateDevice*> both = {a, b};
+    const struct {
+        uint32_t address, mask, gateway;
+        const char* refusal;  // empty: sent
+    } cases[] = {
+        {0x0A4D0032, 0xFFFFFF00, 0x0A4D00FE, ""},
+        {0x0A4D000A, 0xFFFFFF00, 0, ""},                     // the targets' own addresses, swapped round
+        {0, 0, 0, ""},                                       // dynamic
+        {0x0A4D000B, 0xFFFFFF00, 0, "from which"},           // b gets .12, a listed device's
+        {0x0A4D00FE, 0xFFFFFF00, 0, "the broadcast address of the subnet 10.77.0.0/24"},
+        {0x0A4D0000, 0xFFFFFF00, 0, "the network address of the subnet 10.77.0.0/24"},
+        {0xFFFFFFFF, 0xFFFFFFFF, 0, "past the end"},         // + 1 would be 0.0.0.0
+        {0x0A4D0032, 0xFFFFFFFF, 0, "past the end of the subnet 10.77.0.50/32"},
+        {0x0A4D0032, 0xFFFFFFFE, 0, ""},                     // a /31 has no broadcast address
+        {0x0A4D0032, 0xFFFFFF00, 0x0A4E0001, "The gateway 10.78.0.1 lies outside the subnet 10.77.0.0/24"},
+        {0x0A4D0032, 0xFF00FF00, 0, "is not a network mask"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(bxProtocol::FormatAddress(c.address) + "/" + bxProtocol::FormatAddress(c.mask));
+        endpoint.sent.clear();
+        const wxString refusal = endpoint.Commands().CheckIPConfig(both, c.address, c.mask, c.gateway);
+        EXPECT_EQ(refusal.empty(), *c.refusal == 0) << refusal;
+        EXPECT_TRUE(refusal.Contains(c.refusal)) << refusal;
+        EXPECT_EQ(endpoint.Commands().SetIPConfig(both, c.address, c.mask, c.gateway), refusal.empty());
+        EXPECT_EQ(endpoint.sent.empty(), !refusal.empty());
+    }
+}
+
 TEST_F(CommandsTest, MacAndSerialGoToTheDeviceAndWaitForItsAnswer)
 {
     bxUpdateDevice* device = AddDevice(DEVICE, 1234, 0x0102);

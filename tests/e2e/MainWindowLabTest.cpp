@@ -614,6 +614,50 @@ TEST_F(MainWindowLabTest, StaticSettingsGiveTwoDevicesConsecutiveAddressesFoundB
     EXPECT_TRUE(ui.messages.empty()) << ui.messages[0];
 }
 
+// Set IP refuses at OK what would misfire, and sends nothing: an address a
+// listed device answers from, and a device with the same serial and platform
+// that answered while the dialog was open.
+TEST_F(MainWindowLabTest, SetIpRefusesAtOkWhatWouldMisfireAndSendsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({Device(0, "10.77.0.10"), Device(1, "10.77.0.11")}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    ASSERT_TRUE(WaitForListed({"10.77.0.10", "10.77.0.11"}, 5000));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000));
+    Listed("10.77.0.10")->SetSelected(true, true);
+    bxUpdateDevice* twin = nullptr;
+    auto staticAddress = [&](const char* address, bool addTwin) {
+        dialogs.SetDialogHandler([=, &twin](wxDialog* dialog) {
+            auto* settings = dynamic_cast<bxIPSettingsDialog*>(dialog);
+            if (!settings)
+                return int(wxID_CANCEL);
+            if (addTwin) {  // answers now, with the selected device's serial and platform
+                twin = new bxUpdateDevice();
+                twin->SetAddress(ParseAddress("10.77.0.99"));
+                twin->SetSerial(Listed("10.77.0.10")->GetSerial());
+                twin->SetPlatform(Listed("10.77.0.10")->GetPlatform());
+                frame->GetPool().Add(twin);
+            }
+            settings->GetModeBox()->SetSelection(bxIPSettingsDialog::MODE_STATIC);
+            settings->GetAddressField()->ChangeValue(address);
+            settings->GetMaskField()->ChangeValue("255.255.255.0");
+            settings->GetGatewayField()->ChangeValue("0.0.0.0");
+            return int(wxID_OK);
+        });
+    };
+    staticAddress("10.77.0.11", false);
+    Command(bxFirmwareUpdateFrame::ID_SET_IP);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].Contains("would get 10.77.0.11, from which Device 1 (10.77.0.11) answers already"))
+        << ui.messages[0];
+    staticAddress("10.77.0.50", true);
+    Command(bxFirmwareUpdateFrame::ID_SET_IP);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_TRUE(ui.messages[1].Contains("have the same serial number and platform")) << ui.messages[1];
+    RunEventLoopFor(300);
+    EXPECT_TRUE(Simulator().Received(devsim::OP_SET_IP_CONFIG).empty());
+    EXPECT_EQ(frame->GetPool().GetCount(), 3u) << "the list stays";
+}
+
 TEST_F(MainWindowLabTest, WithTwoInterfacesTheDialogComesFirstAndTheScanWaitsForTheChoice)
 {
     ASSERT_NO_FATAL_FAILURE(Start({Device(0, "10.77.0.10"), Device(1, "10.77.0.11")}, true));

@@ -32,12 +32,13 @@ void bxDeviceCommands::Identify(uint16_t duration)
                        "255.255.255.255");
 }
 
-bool bxDeviceCommands::SetIPConfig(uint32_t address, uint32_t mask, uint32_t gateway)
+bool bxDeviceCommands::SetIPConfig(const std::vector<const bxUpdateDevice*>& devices, uint32_t address, uint32_t mask,
+                                   uint32_t gateway)
 {
-    if (m_Context.GetMachine().state != ST_IDLE)
+    if (m_Context.GetMachine().state != ST_IDLE || !CheckIPConfig(devices, address, mask, gateway).empty())
         return false;
     uint32_t next = address;
-    for (const bxUpdateDevice* device : m_Discovery.SelectedDevices()) {
+    for (const bxUpdateDevice* device : devices) {
         // Broadcast, and named by serial and platform: a device outside the
         // local subnets is reached too.
         const uint32_t deviceAddress = address != 0 ? next++ : 0;
@@ -46,6 +47,50 @@ bool bxDeviceCommands::SetIPConfig(uint32_t address, uint32_t mask, uint32_t gat
             IP_CONFIG_COPIES);
     }
     return true;
+}
+
+bool bxDeviceCommands::SetIPConfig(uint32_t address, uint32_t mask, uint32_t gateway)
+{
+    const std::vector<bxUpdateDevice*> selected = m_Discovery.SelectedDevices();
+    return SetIPConfig(std::vector<const bxUpdateDevice*>(selected.begin(), selected.end()), address, mask, gateway);
+}
+
+wxString bxDeviceCommands::CheckIPConfig(const std::vector<const bxUpdateDevice*>& devices, uint32_t address,
+                                         uint32_t mask, uint32_t gateway) const
+{
+    using bxProtocol::FormatAddress;
+    if (address == 0 && mask == 0 && gateway == 0)
+        return wxString();  // dynamic: the devices ask for their addresses
+    // A network mask is ones, then zeros.
+    if (mask == 0 || ((~mask + 1) & ~mask) != 0)
+        return wxString::Format(_("%s is not a network mask."), FormatAddress(mask));
+    const uint32_t subnet = address & mask;
+    int prefix = 0;
+    for (uint32_t bits = mask; bits != 0; bits <<= 1)
+        ++prefix;
+    const wxString subnetText = wxString::Format("%s/%d", FormatAddress(subnet), prefix);
+    const std::vector<const bxUpdateDevice*> listed = m_Discovery.ListedDevices();
+    for (size_t n = 0; n < devices.size(); ++n) {
+        const uint64_t wanted = uint64_t(address) + n;
+        const wxString device = devices[n]->DescribeForUser();
+        if (wanted > 0xFFFFFFFFu || (uint32_t(wanted) & mask) != subnet)
+            return wxString::Format(_("%s would get an address past the end of the subnet %s."), device, subnetText);
+        const uint32_t next = uint32_t(wanted);
+        // A /31 or /32 has no network and broadcast address of its own.
+        if (prefix <= 30 && (next & ~mask) == 0)
+            return wxString::Format(_("%s would get %s, the network address of the subnet %s."), device,
+                                    FormatAddress(next), subnetText);
+        if (prefix <= 30 && (next | mask) == 0xFFFFFFFFu)
+            return wxString::Format(_("%s would get %s, the broadcast address of the subnet %s."), device,
+                                    FormatAddress(next), subnetText);
+        for (const bxUpdateDevice* other : listed)
+            if (other->GetAddress() == next && std::find(devices.begin(), devices.end(), other) == devices.end())
+                return wxString::Format(_("%s would get %s, from which %s answers already."), device,
+                                        FormatAddress(next), other->DescribeForUser());
+    }
+    if (gateway != 0 && (gateway & mask) != subnet)
+        return wxString::Format(_("The gateway %s lies outside the subnet %s."), FormatAddress(gateway), subnetText);
+    return wxString();
 }
 
 wxString bxDeviceCommands::DescribeSharedIdentity() const

@@ -33,9 +33,21 @@ public:
     // Makes each selected device identify itself for `duration`
     // milliseconds. Only when idle.
     void Identify(uint16_t duration);
-    // Gives the selected devices, in pool order, consecutive addresses from
-    // `address` (all 0: dynamic addressing). Only when idle; true when sent.
+    // Gives `devices`, in that order, consecutive addresses from `address`
+    // (all 0: dynamic addressing). Only when idle and when CheckIPConfig
+    // finds nothing wrong; true when sent.
+    bool SetIPConfig(const std::vector<const bxUpdateDevice*>& devices, uint32_t address, uint32_t mask,
+                     uint32_t gateway);
+    // The same for the selected devices, in pool order (the window's Set IP).
     bool SetIPConfig(uint32_t address, uint32_t mask, uint32_t gateway);
+    // Why a static configuration must not be sent, naming the address and
+    // the device, or the empty text: an address another listed device (not
+    // one of `devices`) answers from, one outside the subnet the mask gives
+    // (also past the end of the address space), the subnet's network or
+    // broadcast address, a mask that is no network mask, a gateway other
+    // than 0.0.0.0 outside the subnet. Dynamic addressing (all 0) passes.
+    wxString CheckIPConfig(const std::vector<const bxUpdateDevice*>& devices, uint32_t address, uint32_t mask,
+                           uint32_t gateway) const;
     // Set IP and Identify name their targets by serial number and platform:
     // when a selected device shares both with another listed device, a
     // static configuration would reach both. Returns the text that refuses
