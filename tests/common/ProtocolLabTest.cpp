@@ -536,4 +536,29 @@ TEST_F(ProtocolLabTest, MacAndSerialAnswersAreActedOn)
     EXPECT_EQ(Device(0)->GetSerialText(), "500");
 }
 
+// A device that answers after the time-out was told: the next assignment is
+// refused meanwhile, and the late answer is credited to the device that gave it.
+TEST_F(ProtocolLabTest, ALateMacAnswerIsCreditedToItsOwnDevice)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(2));
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    ASSERT_EQ(pool.GetCount(), 2u);
+    const int simulated = Simulator().FindDevice(Device(0)->GetAddress());
+    ASSERT_GE(simulated, 0);
+    devsim::Faults slow = Simulator().DeviceState(size_t(simulated)).faults;
+    slow.opcodeDelayMs[devsim::OP_SET_MAC_SERIAL_OK] = 7000;
+    Simulator().SetFaults(size_t(simulated), slow);
+    const uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x0A, 0x0B, 0x0D};
+    const wxString a = Device(0)->DescribeForUser();
+    ASSERT_TRUE(Endpoint().Commands().SetMacAndSerial(Device(0), mac, 600));
+    ASSERT_TRUE(RunUntilIdle(100, 8000));  // the 5 s wait, tick by tick
+    EXPECT_EQ(ui.Texts(), std::vector<wxString>{"unable to set macaddress"});
+
+    EXPECT_FALSE(Endpoint().Commands().SetMacAndSerial(Device(1), mac, 601)) << "B waits for A's answer";
+    EXPECT_TRUE(Endpoint().Commands().DescribeAwaitedAssignment().Contains(a));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return ui.messages.size() == 2; }, 8000));
+    EXPECT_EQ(ui.Texts()[1], a + " answered late: its MAC address and serial number are set.");
+    EXPECT_EQ(Simulator().Received(devsim::OP_SET_MAC_SERIAL).size(), 1u) << "nothing went to B";
+}
+
 }  // namespace
