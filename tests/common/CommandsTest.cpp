@@ -9,7 +9,6 @@
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
-#include <wx/regex.h>
 
 namespace {
 
@@ -356,8 +355,12 @@ TEST_F(CommandsTest, ScreenshotIsSavedAsAnUprightBitmap)
         ASSERT_EQ(ui.asked.size(), 1u);
         EXPECT_TRUE(ui.asked[0].save);
         EXPECT_EQ(ui.asked[0].message, "Save Screenshot");
-        EXPECT_TRUE(wxRegEx("^screenshot-[0-9]{8}-[0-9]{4}\\.bmp$").Matches(ui.asked[0].defaultFile))
-            << ui.asked[0].defaultFile;  // the device is not listed: no name
+        // The device is not listed: no name; then the date and the time.
+        const wxString proposal = ui.asked[0].defaultFile;
+        EXPECT_TRUE(proposal.StartsWith("screenshot-") && proposal.EndsWith(".bmp") &&
+                    proposal.length() == wxString("screenshot-20261217-2145.bmp").length() &&
+                    proposal.Mid(11, 8).IsNumber() && proposal[19] == '-' && proposal.Mid(20, 4).IsNumber())
+            << proposal;
         EXPECT_EQ(ui.asked[0].wildcard, "Bitmap (*bmp)|*bmp");
         EXPECT_EQ(ui.asked[0].name, "filedlg");
         EXPECT_TRUE(ui.asked[0].style & wxFD_OVERWRITE_PROMPT);
