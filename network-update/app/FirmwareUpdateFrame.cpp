@@ -365,6 +365,10 @@ void bxFirmwareUpdateFrame::SetUpToolBar()
 // window starts wider than its usual 1000 pixels, within the screen.
 void bxFirmwareUpdateFrame::WidenForTheToolBar()
 {
+#ifdef __WXGTK__
+    // GTK moves the tools that do not fit into an overflow menu and gives
+    // the width all of them need as the best size. (The Windows toolbar's
+    // best size is not that: there the window keeps its width.)
     wxToolBar* toolBar = GetToolBar();
     if (!toolBar)
         return;
@@ -374,6 +378,7 @@ void bxFirmwareUpdateFrame::WidenForTheToolBar()
     const int display = wxDisplay::GetFromWindow(this);
     const int screenWidth = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea().width;
     SetSize(std::min(GetSize().x + needed - GetClientSize().x, screenWidth), GetSize().y);
+#endif
 }
 
 // Every command in a menu, with its shortcut beside it; the accelerator
