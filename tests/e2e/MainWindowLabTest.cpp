@@ -584,6 +584,7 @@ TEST_F(MainWindowLabTest, StaticSettingsGiveTwoDevicesConsecutiveAddressesFoundB
     ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000));
     // A scan reply still unread when the list is cleared would list a device
     // at the address it is leaving.
+    ASSERT_TRUE(RunEventLoopUntil([&] { return Simulator().ScheduledCount() == 0; }, 10000));
     ASSERT_TRUE(RunEventLoopUntil(nfulab::ReceiveQueueQuietFor(bxProtocol::PORT, 300), 10000));
 
     // The selected devices in pool order get .50 and .51.

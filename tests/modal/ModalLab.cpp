@@ -113,9 +113,12 @@ void ModalLabTest::Scan()
             return true;
         },
         5000));
-    // Every device answered each of the scan's requests: until the endpoint
-    // has read those duplicates, an answer to the next command queues behind
-    // them (seconds in the sanitizer build). Quiet for 300 ms: drained.
+    // Every device answered each of the scan's requests: until the simulator
+    // has sent those duplicates and the endpoint has read them, an answer to
+    // the next command queues behind them (seconds in the sanitizer build on
+    // a loaded machine, where the simulator itself can stall for longer than
+    // the endpoint's queue takes to run dry).
+    ASSERT_TRUE(RunUntil([this] { return Simulator().ScheduledCount() == 0; }, 30000));
     ASSERT_TRUE(RunUntil(nfulab::ReceiveQueueQuietFor(bxProtocol::PORT, 300), 30000));
 }
 

@@ -492,6 +492,12 @@ void Simulator::Event(uint32_t device, const std::string& text)
 
 size_t Simulator::DeviceCount() const { return m_Shared->devices.size(); }
 
+size_t Simulator::ScheduledCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Shared->mutex);
+    return m_Shared->queue.size();
+}
+
 DeviceConfig Simulator::DeviceState(size_t index) const
 {
     std::lock_guard<std::mutex> lock(m_Shared->mutex);

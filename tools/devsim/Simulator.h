@@ -86,6 +86,8 @@ public:
     std::vector<LogEntry> Sent(uint16_t opcode) const;
     std::vector<std::string> Events() const;
     void ClearLog();
+    // Replies and wake-ups scheduled and not yet done: 0 once every answer has gone out.
+    size_t ScheduledCount() const;
     // Calls `done` (without holding the simulator's lock) whenever the log grows, and at least
     // every 20 ms, until it returns true or the time is up; returns its last answer.
     bool WaitUntil(const std::function<bool()>& done, int timeoutMs) const;
