@@ -227,7 +227,10 @@ void Simulator::Teardown()
 {
     Shared& s = *m_Shared;
     std::lock_guard<std::mutex> lock(s.mutex);
-    for (size_t i = 0; i < s.devices.size(); ++i) {
+    // Last added first: the first address of a subnet goes after the others, so no removal promotes
+    // a secondary address (the kernel then re-adds the routes of every other address of the
+    // subnet): ten thousand addresses took half a minute in order, under a second backwards.
+    for (size_t i = s.devices.size(); i-- > 0;) {
         if (!s.ownsAddress[i] || !s.addresses) continue;
         const DeviceConfig& c = s.devices[i].Config();
         s.addresses->Remove(s.interfaceIndex[i], c.address, c.prefix);
