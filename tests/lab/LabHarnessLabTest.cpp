@@ -161,10 +161,11 @@ TEST(LabHarness, NothingIsLeftBehind)
     pid_t dead = fork();
     if (dead == 0) _exit(0);
     waitpid(dead, nullptr, 0);
-    std::string stale = "nfu-dev-" + std::to_string(dead) + "-0";
-    ASSERT_TRUE(nfulab::Ip("netns add " + stale).Ok());
+    const std::vector<std::string> stale{"nfu-dev-" + std::to_string(dead) + "-0",
+                                         "nfu-rtr-" + std::to_string(dead) + "-0"};
+    for (const std::string& ns : stale) ASSERT_TRUE(nfulab::Ip("netns add " + ns).Ok());
     nfulab::RemoveStaleLabs();
-    EXPECT_FALSE(NamespaceExists(stale));
+    for (const std::string& ns : stale) EXPECT_FALSE(NamespaceExists(ns)) << ns;
 }
 
 }  // namespace

@@ -44,9 +44,20 @@ devsim::DeviceConfig SimulatedLab::StandardDevice(int n, const std::string& addr
     return device;
 }
 
+namespace {
+
+// The lab's own options: the simulator adds the device addresses.
+LabOptions WithoutDeviceAddresses(LabOptions options)
+{
+    options.deviceAddresses = 0;
+    return options;
+}
+
+}  // namespace
+
 void SimulatedLab::Start(int count, const AdjustDevice& adjust, const LabOptions& options)
 {
-    m_Lab = std::make_unique<nfulab::Lab>(LabOptions{0, options.secondInterface, options.prefix});
+    m_Lab = std::make_unique<nfulab::Lab>(WithoutDeviceAddresses(options));
     ASSERT_TRUE(m_Lab->Ok()) << m_Lab->Error();
     std::vector<devsim::DeviceConfig> devices;
     for (int i = 0; i < count; ++i) {
@@ -63,13 +74,20 @@ void SimulatedLab::Start(int count, const AdjustDevice& adjust, const LabOptions
 void SimulatedLab::Start(std::vector<devsim::DeviceConfig> devices, const LabOptions& options)
 {
     if (!m_Lab) {
-        m_Lab = std::make_unique<nfulab::Lab>(LabOptions{0, options.secondInterface, options.prefix});
+        m_Lab = std::make_unique<nfulab::Lab>(WithoutDeviceAddresses(options));
         ASSERT_TRUE(m_Lab->Ok()) << m_Lab->Error();
     }
     devsim::SimulatorOptions simulator;
-    for (devsim::DeviceConfig& device : devices)
-        if (device.interfaceName.empty())
+    for (devsim::DeviceConfig& device : devices) {
+        if (!device.interfaceName.empty())
+            continue;
+        if (m_Lab->RoutedSubnetOf(devsim::Dotted(device.address)) >= 0) {
+            device.interfaceName = m_Lab->RoutedInterface();
+            device.prefix = nfulab::Lab::kRoutedPrefix;
+        } else {
             device.interfaceName = m_Lab->DeviceInterface(0);
+        }
+    }
     simulator.devices = std::move(devices);
     simulator.networkNamespace = m_Lab->DeviceNamespace();
     simulator.streamLevel = devsim::LogLevel::None;

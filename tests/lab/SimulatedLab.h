@@ -36,7 +36,8 @@ public:
     // The lab and `count` standard devices from DeviceAddress(0) on, `adjust` changing each first.
     // Use with ASSERT_NO_FATAL_FAILURE.
     void Start(int count, const AdjustDevice& adjust = {}, const LabOptions& options = LabOptions());
-    // The lab and these devices (those without an interface get the first link's).
+    // The lab and these devices. Those without an interface get the first link's, or, with an
+    // address in one of the lab's routed subnets, the routed interface and its prefix.
     void Start(std::vector<devsim::DeviceConfig> devices, const LabOptions& options = LabOptions());
 
     bool Started() const { return m_Simulator != nullptr; }

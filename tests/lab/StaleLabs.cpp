@@ -16,7 +16,7 @@ bool ProcessAlive(long pid) { return kill(pid_t(pid), 0) == 0 || errno == EPERM;
 
 int RemoveStaleLabs()
 {
-    static const std::regex labName("nfu-(host|dev|probe)-([0-9]+)-[0-9]+");
+    static const std::regex labName("nfu-(host|dev|rtr|probe)-([0-9]+)-[0-9]+");
     DIR* dir = opendir("/run/netns");
     if (!dir) return 0;
     std::vector<std::string> stale;
