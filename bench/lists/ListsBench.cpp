@@ -18,6 +18,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <chrono>
 #include <memory>
@@ -170,7 +171,9 @@ void RefreshRunningStates(Ours& ours, Rows& rows, int round)
 
 // A click on a row: the row selected, the selection event the control sends
 // handled by the list (the object selected, the others deselected), and the
-// answer painted.
+// answer painted as the user sees it: the control paints nothing while its
+// layout is dirty and lays it out in idle time, so the idle time belongs to
+// the click (without it a click after a click painted nothing at all).
 void ClickRow(Ours& ours, long row)
 {
     wxListCtrl* list = ours.list->GetListCtrl();
@@ -183,14 +186,20 @@ void ClickRow(Ours& ours, long row)
     click.m_itemIndex = row;
     list->GetEventHandler()->ProcessEvent(click);
     wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
     ours.frame->Update();  // the answer painted
 }
 
 // The click alone is timed; with a run, one refresh of the running rows
 // comes before each click (untimed: FilterList_RunRefresh times it).
+// Clicked back to back (second argument 0) the control's and the model's
+// memory stays in the processor's caches from one click to the next, which
+// no person's clicking allows; spaced (1) a pause of 20 ms comes before each
+// click, with and without the run, as between a person's clicks.
 void FilterList_Click(benchmark::State& state)
 {
     const bool running = state.range(0) != 0;
+    const bool spaced = state.range(1) != 0;
     Rows& rows = TheRows();
     Ours ours;
     for (auto& device : rows.devices)
@@ -200,11 +209,13 @@ void FilterList_Click(benchmark::State& state)
         ++round;
         if (running)
             RefreshRunningStates(ours, rows, round);
+        if (spaced)
+            wxMilliSleep(20);
         const auto start = std::chrono::steady_clock::now();
         ClickRow(ours, (round * 37) % kObjects);  // another row each time
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    state.SetLabel(running ? "during a run of 64" : "no run");
+    state.SetLabel(std::string(running ? "during a run of 64" : "no run") + (spaced ? ", spaced" : ", back to back"));
 }
 
 void FilterList_FilterChange(benchmark::State& state)
@@ -292,7 +303,7 @@ BENCHMARK(BareListCtrl_AddOneByOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterList_AddOneByOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareListCtrl_RebuildAfterFilterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterList_RebuildAfterFilterChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(FilterList_Click)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(FilterList_Click)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(FilterList_FilterChange)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterList_RunRefresh)->Unit(benchmark::kMicrosecond);
 

@@ -307,6 +307,8 @@ void bxFilterList::OnPoolChanged(wxCommandEvent& event)
     if (!m_Pool || event.GetEventObject() != m_Pool)
         return;
     auto* object = static_cast<bxObjectWithProperties*>(event.GetClientData());
+    if (event.GetInt() != bxPOOL_CHANGED)
+        m_DescriptionsCountedAt = -1;
     switch (event.GetInt()) {
     case bxPOOL_ADDED:
         if (object) {
@@ -401,6 +403,31 @@ void bxFilterList::OnObjectDeselected(wxCommandEvent& event)
 
 void bxFilterList::OnFilterChanged(wxCommandEvent& /*event*/) { RebuildRows(); }
 
+bool bxFilterList::PoolMixesDescriptions()
+{
+    // A selection deselects the objects of other kinds; with one kind in the
+    // pool there are none, and a click need not walk every object (thousands,
+    // cold in the cache while an update run refreshes the list).
+    const long count = long(m_Pool->GetCount());
+    if (m_DescriptionsCountedAt == count)
+        return m_DescriptionsMixed;
+    m_DescriptionsMixed = false;
+    bool firstSeen = false;
+    wxString first;
+    for (bxObjectWithProperties* object : m_Pool->GetObjects()) {
+        const wxString description = object->GetValueText(kDescriptionLabel);
+        if (!firstSeen) {
+            first = description;
+            firstSeen = true;
+        } else if (description != first) {
+            m_DescriptionsMixed = true;
+            break;
+        }
+    }
+    m_DescriptionsCountedAt = count;
+    return m_DescriptionsMixed;
+}
+
 void bxFilterList::OnRowSelected(wxListEvent& event)
 {
     event.Skip();
@@ -408,7 +435,7 @@ void bxFilterList::OnRowSelected(wxListEvent& event)
     if (!selected || !m_Pool)
         return;
     const wxString description = selected->GetValueText(kDescriptionLabel);
-    if (description == kGroupDescription)
+    if (description == kGroupDescription || !PoolMixesDescriptions())
         return;
     std::vector<bxObjectWithProperties*> others;
     for (bxObjectWithProperties* object : m_Pool->GetObjects())

@@ -100,6 +100,7 @@ private:
     void OnRowSelected(wxListEvent& event);
     void OnPoolCleared();
     void ToggleColumn(size_t available);
+    bool PoolMixesDescriptions();
 
     bxFilterComboCtrl* m_FilterField = nullptr;
     bxBaseListPropertyGrid* m_List = nullptr;
@@ -117,6 +118,10 @@ private:
     std::unordered_map<const void*, int> m_RowCounts;
     bxObjectWithPropertiesPool m_Filtered;
     bxRemovedObjects m_Removed;
+    // Whether the pool holds objects of more than one description, as last
+    // worked out, and the pool's size then (-1: to be worked out again).
+    bool m_DescriptionsMixed = false;
+    long m_DescriptionsCountedAt = -1;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -281,6 +281,7 @@ TEST_F(FilterList, SelectingARowDeselectsObjectsOfAnotherDescriptionExceptGroups
 {
     Record* lamp1 = Add("l1", "1.1.1.1", 0, "Lamp");
     Record* lamp2 = Add("l2", "1.1.1.1", 0, "Lamp");
+    SelectRow(RowOf("l2"));  // one kind so far: nothing to deselect
     Record* dimmer = Add("d", "1.1.1.1", 0, "Dimmer");
     Record* group = Add("g", "1.1.1.1", 0, "Group");
     lamp1->SetSelected(true);
