@@ -7,6 +7,7 @@
 
 #include "Object/Pool.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace {
@@ -30,6 +31,7 @@ void bxDiscovery::StartScan(int rounds)
     machine.state = ST_SCANNING;
     machine.retries = rounds;
     machine.countdown = 0;
+    StartSweep();
     if (bxPool* pool = m_Context.GetPool())
         for (bxObjectWithProperties* object : pool->GetObjects())
             if (auto* device = dynamic_cast<bxUpdateDevice*>(object))
@@ -39,8 +41,11 @@ void bxDiscovery::StartScan(int rounds)
 void bxDiscovery::RunScanRound()
 {
     bxEndpointMachine& machine = m_Context.GetMachine();
+    if (m_Sweep.active)
+        RunSweep();
     if (machine.retries <= 0) {
-        machine.state = ST_IDLE;
+        if (!m_Sweep.active)
+            machine.state = ST_IDLE;
         return;
     }
     --machine.retries;
@@ -53,11 +58,114 @@ void bxDiscovery::RunScanRound()
     }
 }
 
+void bxDiscovery::SetSweepPace(int datagramsPerSecond) { m_Pace = std::max(1, datagramsPerSecond); }
+
+void bxDiscovery::StartSweep()
+{
+    m_Sweep = Sweep();
+    m_UnsentTargets.clear();
+    if (m_Targets.Empty())
+        return;
+    m_Sweep.active = true;
+    m_Sweep.round = 1;
+    m_Sweep.addresses = m_Targets.Addresses();
+    m_Sweep.toAsk = m_Sweep.addresses;
+    m_Sweep.lastMs = m_Context.SteadyMilliseconds();
+    m_Sweep.credit = 1;  // the first request at once
+}
+
+void bxDiscovery::RunSweep()
+{
+    Sweep& sweep = m_Sweep;
+    const double now = m_Context.SteadyMilliseconds();
+    if (sweep.next >= sweep.toAsk.size()) {
+        // The round is out: late answers get their time, then the addresses
+        // that stayed silent are asked again.
+        if (sweep.roundEndedMs < 0)
+            sweep.roundEndedMs = now;
+        if (now - sweep.roundEndedMs < SWEEP_GRACE_MS)
+            return;
+        std::vector<uint32_t> silent;
+        for (uint32_t address : sweep.addresses)
+            if (!sweep.answered.count(address))
+                silent.push_back(address);
+        if (silent.empty() || sweep.round >= SWEEP_ROUNDS) {
+            sweep.active = false;
+            return;
+        }
+        ++sweep.round;
+        sweep.toAsk = std::move(silent);
+        sweep.next = 0;
+        sweep.roundEndedMs = -1;
+    }
+    // Paced by the clock, not by the ticks, which come late under load; a
+    // late tick sends no more than 200 ms worth at once.
+    sweep.credit = std::min(sweep.credit + (now - sweep.lastMs) * m_Pace / 1000.0, std::max(1.0, m_Pace * 0.2));
+    sweep.lastMs = now;
+    const bxProtocol::Datagram request = bxProtocol::MakeRequest(bxProtocol::OP_INFO_REQUEST);
+    while (sweep.credit >= 1 && sweep.next < sweep.toAsk.size()) {
+        const uint32_t address = sweep.toAsk[sweep.next++];
+        sweep.credit -= 1;
+        if (sweep.answered.count(address))
+            continue;
+        if (!m_Context.Send(request, bxProtocol::FormatAddress(address)))
+            for (const bxScanTarget& target : m_Targets.Targets())
+                if (target.Contains(address) &&
+                    std::find(m_UnsentTargets.begin(), m_UnsentTargets.end(), target.text) == m_UnsentTargets.end())
+                    m_UnsentTargets.push_back(target.text);
+    }
+}
+
+bxDiscovery::SweepProgress bxDiscovery::GetSweepProgress() const
+{
+    SweepProgress progress;
+    progress.active = m_Sweep.active;
+    progress.round = m_Sweep.round;
+    progress.asked = m_Sweep.next;
+    progress.toAsk = m_Sweep.toAsk.size();
+    progress.addresses = m_Sweep.addresses.size();
+    progress.answered = m_Sweep.answered.size();
+    return progress;
+}
+
+void bxDiscovery::NoteAnswer(uint32_t source)
+{
+    if (m_Sweep.round > 0 && m_Targets.Contains(source))
+        m_Sweep.answered.insert(source);
+}
+
 bxUpdateDevice* bxDiscovery::FindDevice(uint32_t address) const
 {
     const bxPool* pool = m_Context.GetPool();
     if (!pool)
         return nullptr;
+    auto indexed = m_ByAddress.find(address);
+    if (indexed != m_ByAddress.end() && indexed->second->GetAddress() == address && pool->Contains(indexed->second))
+        return indexed->second;
+    // Objects it did not create (or lost track of) in the pool: those are
+    // searched for, which a pool of its own devices never needs.
+    if (pool->GetCount() > m_Devices.size() || indexed != m_ByAddress.end())
+        return FindDeviceByWalking(address);
+    return nullptr;
+}
+
+void bxDiscovery::IndexAddress(bxUpdateDevice* device, uint32_t address)
+{
+    auto previous = m_AddressOf.find(device);
+    if (previous != m_AddressOf.end()) {
+        if (previous->second == address)
+            return;
+        auto old = m_ByAddress.find(previous->second);
+        if (old != m_ByAddress.end() && old->second == device)
+            m_ByAddress.erase(old);
+    }
+    m_AddressOf[device] = address;
+    m_ByAddress[address] = device;
+}
+
+bxUpdateDevice* bxDiscovery::FindDeviceByWalking(uint32_t address) const
+{
+    const bxPool* pool = m_Context.GetPool();
     // Every reply of a scan is looked up in the whole pool, a thousand
     // devices a thousand times a round: the exact type is compared first,
     // as a cast to a derived class costs several times the address check.
@@ -91,6 +199,8 @@ void bxDiscovery::Apply(uint32_t source, const bxInfoReply& reply, bool firmware
     bxPool* pool = m_Context.GetPool();
     if (!pool)
         return;
+    if (!firmwareOnly)
+        NoteAnswer(source);
     bxUpdateDevice* device = FindDevice(source);
     const bool isNew = device == nullptr;
     if (!isNew && !firmwareOnly && IsSecondDevice(*device, reply.MacText()))
@@ -111,6 +221,7 @@ void bxDiscovery::Apply(uint32_t source, const bxInfoReply& reply, bool firmware
         device->SetSerial(reply.serial);
         device->SetPlatform(reply.platform);
         device->SetAddress(source);
+        device->SetFoundThroughTarget(!m_Targets.Empty() && m_Targets.Contains(source));
         device->SetMacText(reply.MacText());
         device->SetSerialText(reply.SerialText());
         device->SetMacHeardInScan(true);
@@ -124,6 +235,8 @@ void bxDiscovery::Apply(uint32_t source, const bxInfoReply& reply, bool firmware
             return;
         }
     }
+    if (!firmwareOnly)
+        IndexAddress(device, source);
     device->SendEvent(bxEVT_PROPERTY_CHANGED, nullptr, -1, wxString());
 }
 
@@ -175,6 +288,18 @@ void bxDiscovery::ForgetDevices()
             record->SetInterfaces(nullptr);
     }
     m_Devices.clear();
+    m_ByAddress.clear();
+    m_AddressOf.clear();
 }
 
-void bxDiscovery::ForgetDevice(bxObjectWithReference* device) { m_Devices.erase(device); }
+void bxDiscovery::ForgetDevice(bxObjectWithReference* device)
+{
+    m_Devices.erase(device);
+    auto indexed = m_AddressOf.find(device);
+    if (indexed == m_AddressOf.end())
+        return;
+    auto entry = m_ByAddress.find(indexed->second);
+    if (entry != m_ByAddress.end() && static_cast<const bxObjectWithReference*>(entry->second) == device)
+        m_ByAddress.erase(entry);
+    m_AddressOf.erase(indexed);
+}

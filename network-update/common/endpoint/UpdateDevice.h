@@ -76,6 +76,10 @@ public:
     // a second device, while across scans the MAC address may have changed.
     bool WasMacHeardInScan() const { return m_MacHeardInScan; }
     void SetMacHeardInScan(bool heard) { m_MacHeardInScan = heard; }
+    // Found by asking a scan target: behind a router, where a broadcast
+    // does not reach it, so its commands go to its address as well.
+    bool IsFoundThroughTarget() const { return m_FoundThroughTarget; }
+    void SetFoundThroughTarget(bool found) { m_FoundThroughTarget = found; }
     // The other device's MAC address; empty while no other device answered.
     const wxString& GetConflictingMac() const { return m_ConflictingMac; }
     void SetConflictingMac(const wxString& mac) { m_ConflictingMac = mac; }
@@ -102,5 +106,6 @@ private:
     uint16_t m_Serial = 0;
     uint16_t m_PlatformValue = 0;
     bool m_MacHeardInScan = false;
+    bool m_FoundThroughTarget = false;
     wxString m_ConflictingMac;
 };

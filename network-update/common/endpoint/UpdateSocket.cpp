@@ -143,6 +143,18 @@ void bxUpdateSocket::ReadOneDatagram()
     OnDatagram(buffer, length, source);
 }
 
+void bxUpdateSocket::ReadWaitingDatagrams()
+{
+    uint8_t buffer[bxProtocol::MAX_DATAGRAM_SIZE];
+    for (int read = 0; read < READS_PER_WAKE && HasSocket(); ++read) {
+        uint32_t source = 0;
+        const size_t length = Receive(buffer, sizeof buffer, &source);
+        if (length == 0)
+            break;  // nothing more (an empty datagram carries nothing either)
+        OnDatagram(buffer, length, source);
+    }
+}
+
 // --- Dispatch ---
 
 const bxUpdateSocket::DispatchEntry* bxUpdateSocket::FindRoute(uint16_t opcode)

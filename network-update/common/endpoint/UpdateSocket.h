@@ -46,6 +46,7 @@ class bxUpdateSocket : public wxEvtHandler, public bxEndpointContext {
 public:
     enum { ID_SOCKET = 6000, ID_TIMER = 6001 };
     static constexpr int TIMER_INTERVAL = 100;  // milliseconds
+    static constexpr int READS_PER_WAKE = 64;   // datagrams read in one round of the event loop
     static constexpr int32_t RECEIVE_BUFFER_SIZE = 2 * 1048576;
 
     // Binds port 6464 on all local addresses and starts the timer. When the
@@ -197,6 +198,10 @@ private:
     void RouteSocketEvents();
     // Reads one datagram and hands it to OnDatagram.
     void ReadOneDatagram();
+    // What waits, up to a bounded number so that timers and the window get
+    // their turn: one round of the event loop per datagram made a scan of
+    // thousands queue up in the receive buffer until it overflowed.
+    void ReadWaitingDatagrams();
 
     // --- The socket's input and output, per platform (UpdateSocketPosix.cpp,
     // UpdateSocketWindows.cpp). The toolkit's socket events cost a round of

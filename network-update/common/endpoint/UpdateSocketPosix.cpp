@@ -47,8 +47,8 @@ public:
     }
 
     // Level-triggered: while datagrams wait, each round of the event loop
-    // reads one.
-    void OnReadWaiting() override { m_Endpoint.ReadOneDatagram(); }
+    // reads a batch.
+    void OnReadWaiting() override { m_Endpoint.ReadWaitingDatagrams(); }
     void OnWriteWaiting() override {}
     void OnExceptionWaiting() override {}
 
@@ -98,7 +98,7 @@ size_t bxUpdateSocket::ReceiveBytes(void* buffer, size_t capacity, uint32_t* sou
     sockaddr_in from = {};
     socklen_t fromLength = sizeof from;
     const ssize_t length =
-        recvfrom(m_Socket->GetSocket(), buffer, capacity, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        recvfrom(m_Socket->GetSocket(), buffer, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (length < 0)
         return 0;
     if (source)
