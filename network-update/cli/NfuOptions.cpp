@@ -1,6 +1,7 @@
 #include "cli/NfuOptions.h"
 
 #include "NfuVersion.h"
+#include "common/endpoint/ScanTarget.h"
 #include "common/support/UpdateRecord.h"
 
 #include <CLI/CLI.hpp>
@@ -36,6 +37,12 @@ std::string CheckCombinations(const bxNfuOptions& o)
     for (const std::string& ip : o.targets.addresses)
         if (!bxParseNfuAddress(ip, address))
             return "--ip: '" + ip + "' is not an IPv4 address";
+    std::vector<wxString> targets;
+    for (const std::string& target : o.scanTargets)
+        targets.push_back(wxString::FromUTF8(target.c_str()));
+    wxString targetError;
+    if (!bxScanTargets().Assign(targets, targetError))
+        return "--target: " + bxUtf8(targetError);
     if (!o.interfaceAddress.empty() && !bxParseNfuAddress(o.interfaceAddress, address))
         return "--interface: '" + o.interfaceAddress + "' is not an IPv4 address";
     if ((o.command == "set-mac-serial" || o.command == "screenshot") && !bxParseNfuAddress(o.ip, address))
@@ -98,6 +105,14 @@ int bxParseNfuOptions(int argc, char** argv, bxNfuOptions& o, std::ostream& out,
         ->type_name("ADDR");
     app.add_option("--rounds", o.rounds, "scan rounds, 100 ms apart")->check(CLI::Range(1, 100))->type_name("N");
     app.add_flag("--quiet", o.quiet, "no progress and no messages on standard error, only results and errors");
+    app.add_option("--target", o.scanTargets,
+                   "also ask devices behind a router: an address (a directed broadcast such as 10.20.3.255), a "
+                   "range 10.20.3.10-10.20.3.99 or a block 10.20.0.0/22, swept by unicast (repeatable; 65536 "
+                   "addresses at most)")
+        ->type_name("SPEC");
+    app.add_option("--pace", o.pace, "datagrams a second of a sweep of the targets (default 2000)")
+        ->check(CLI::Range(1, 100000))
+        ->type_name("N");
 
     app.add_subcommand("interfaces", "the usable network interfaces: name, address, mask, broadcast");
 

@@ -23,6 +23,8 @@ struct bxNfuOptions {
     std::string interfaceAddress;  // --interface: bind to this interface's address
     int rounds = 10;               // --rounds: scan rounds, 100 ms apart
     bool quiet = false;            // --quiet: no progress and no messages on standard error
+    std::vector<std::string> scanTargets;  // --target: swept by unicast besides the broadcasts
+    int pace = 2000;               // --pace: datagrams a second of a sweep
 
     std::string format = "table";  // scan, journal: table, json or csv
     std::string file;              // image, flash: the firmware image

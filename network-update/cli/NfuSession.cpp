@@ -238,6 +238,17 @@ int bxNfuSession::Prepare()
             return EXIT_BAD_INPUT;
         }
     }
+    bxScanTargets targets;
+    std::vector<wxString> texts;
+    for (const std::string& target : m_Options.scanTargets)
+        texts.push_back(FromUtf8(target));
+    wxString error;
+    if (!targets.Assign(texts, error)) {  // checked with the options already
+        Error(error);
+        return EXIT_BAD_INPUT;
+    }
+    m_Endpoint->Discovery().SetScanTargets(targets);
+    m_Endpoint->Discovery().SetSweepPace(m_Options.pace);
     if (!Scan())
         return Interrupted() ? EXIT_INTERRUPTED : EXIT_FAILED;
     return -1;
@@ -245,12 +256,52 @@ int bxNfuSession::Prepare()
 
 bool bxNfuSession::Scan()
 {
-    m_Endpoint->Discovery().StartScan(m_Options.rounds);
-    const int rounds = m_Options.rounds;
-    if (!RunUntil([this] { return m_Endpoint->GetState() == ST_IDLE; }, rounds * 100 + 5000))
+    bxDiscovery& discovery = m_Endpoint->Discovery();
+    discovery.StartScan(m_Options.rounds);
+    // The broadcast rounds, and a sweep's rounds at its pace with their
+    // waits for late answers.
+    const double sweepMs =
+        double(discovery.GetScanTargets().AddressCount()) * 1000.0 / discovery.GetSweepPace() * bxDiscovery::SWEEP_ROUNDS +
+        bxDiscovery::SWEEP_ROUNDS * bxDiscovery::SWEEP_GRACE_MS;
+    const int timeoutMs = m_Options.rounds * 100 + 5000 + (discovery.GetScanTargets().Empty() ? 0 : int(sweepMs));
+    const bool live = !m_Options.quiet && isatty(STDERR_FILENO);
+    int64_t lastShown = NowMs();
+    const bool ended = RunUntil(
+        [&] {
+            const int64_t now = NowMs();
+            if (!m_Options.quiet && discovery.GetSweepProgress().active && now - lastShown >= (live ? 200 : 2000)) {
+                lastShown = now;
+                ShowSweepProgress(live);
+            }
+            return m_Endpoint->GetState() == ST_IDLE;
+        },
+        timeoutMs);
+    if (live && discovery.GetSweepProgress().round > 0)
+        std::fputs("\r\033[K", stderr);
+    if (!ended)
         return false;
     RunFor(LATE_REPLIES_MS);
+    for (const wxString& target : discovery.GetUnsentTargets())
+        Error(wxString::Format(_("the scan target %s could not be reached (no route to it?)"), target));
     return !Interrupted();
+}
+
+void bxNfuSession::ShowSweepProgress(bool live) const
+{
+    const bxDiscovery::SweepProgress progress = m_Endpoint->Discovery().GetSweepProgress();
+    const wxString text =
+        progress.round <= 1
+            ? wxString::Format(_("scan targets: %lu of %lu addresses asked, %lu answered"),
+                               (unsigned long)progress.asked, (unsigned long)progress.toAsk,
+                               (unsigned long)progress.answered)
+            : wxString::Format(_("scan targets: asking the %lu silent addresses again, %lu asked, %lu answered"),
+                               (unsigned long)progress.toAsk, (unsigned long)progress.asked,
+                               (unsigned long)progress.answered);
+    if (live)
+        std::fprintf(stderr, "\r\033[Knfu: %s", bxTextTable::Printable(bxUtf8(text), true).c_str());
+    else
+        std::fprintf(stderr, "nfu: %s\n", bxTextTable::Printable(bxUtf8(text), true).c_str());
+    std::fflush(stderr);
 }
 
 std::vector<bxUpdateDevice*> bxNfuSession::Devices() const
@@ -401,7 +452,7 @@ int bxNfuSession::ListDevices()
         for (const auto& device : facts)
             list.push_back(device->ToJson());
         m_Out << list.dump(2) << "\n";
-        return EXIT_DONE;
+        return ScanStatus();
     }
     std::vector<std::string> header;
     for (size_t key = 0; key < bxDeviceFacts::KEY_COUNT; ++key)
@@ -418,7 +469,14 @@ int bxNfuSession::ListDevices()
         table.PrintCsv(m_Out);
     else
         table.PrintAligned(m_Out);
-    return EXIT_DONE;
+    return ScanStatus();
+}
+
+// A target that could not be asked was named already; the list holds what
+// the others found, but it is not the whole answer.
+int bxNfuSession::ScanStatus() const
+{
+    return m_Endpoint->Discovery().GetUnsentTargets().empty() ? EXIT_DONE : EXIT_FAILED;
 }
 
 // --- flash ---

@@ -55,6 +55,10 @@ private:
     // Opens the endpoint, binds the chosen interface and scans; -1 when all
     // went well, else the exit status.
     int Prepare();
+    // The sweep of the scan targets on standard error: one line rewritten
+    // on a terminal, a line every two seconds otherwise.
+    void ShowSweepProgress(bool live) const;
+    int ScanStatus() const;
     bool Scan();
     // Runs the event loop until `done` holds, the time is up (negative:
     // never) or the user stops nfu; returns whether `done` holds.

@@ -27,9 +27,14 @@ void bxDeviceCommands::Identify(uint16_t duration)
 {
     if (m_Context.GetMachine().state != ST_IDLE)
         return;
-    for (const bxUpdateDevice* device : m_Discovery.SelectedDevices())
-        m_Context.Send(bxProtocol::MakeIdentify(device->GetSerial(), device->GetPlatform(), duration),
-                       "255.255.255.255");
+    for (const bxUpdateDevice* device : m_Discovery.SelectedDevices()) {
+        const bxProtocol::Datagram request = bxProtocol::MakeIdentify(device->GetSerial(), device->GetPlatform(), duration);
+        m_Context.Send(request, "255.255.255.255");
+        // No router passes that broadcast on: a device found behind one is
+        // asked at its address too, with the same datagram.
+        if (device->IsFoundThroughTarget())
+            m_Context.Send(request, device->GetAddressText());
+    }
 }
 
 bool bxDeviceCommands::SetIPConfig(const std::vector<const bxUpdateDevice*>& devices, uint32_t address, uint32_t mask,
@@ -42,9 +47,12 @@ bool bxDeviceCommands::SetIPConfig(const std::vector<const bxUpdateDevice*>& dev
         // Broadcast, and named by serial and platform: a device outside the
         // local subnets is reached too.
         const uint32_t deviceAddress = address != 0 ? next++ : 0;
-        m_Context.SendToAllBroadcasts(
-            bxProtocol::MakeSetIpConfig(device->GetSerial(), device->GetPlatform(), deviceAddress, mask, gateway),
-            IP_CONFIG_COPIES);
+        const bxProtocol::Datagram request =
+            bxProtocol::MakeSetIpConfig(device->GetSerial(), device->GetPlatform(), deviceAddress, mask, gateway);
+        m_Context.SendToAllBroadcasts(request, IP_CONFIG_COPIES);
+        if (device->IsFoundThroughTarget())  // behind a router: at its address too
+            for (int copy = 0; copy < IP_CONFIG_COPIES; ++copy)
+                m_Context.Send(request, device->GetAddressText());
     }
     return true;
 }

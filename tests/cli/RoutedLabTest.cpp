@@ -1,0 +1,108 @@
+// nfu with devices behind a router: found only through scan targets (a CIDR
+// block, a directed broadcast where the router passes it), and the
+// exchanges that have to reach them there; bad targets refused before
+// anything is sent.
+#include "labsupport/NfuLab.h"
+
+#include "common/protocol/UpdateProtocol.h"
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+namespace nfuclitest {
+namespace {
+
+using bxProtocol::ParseAddress;
+
+class RoutedLabTest : public NfuLabTest {
+protected:
+    // One device on the host's own link, three in each of two routed subnets.
+    void StartRouted(bool broadcastForwarding = false)
+    {
+        std::vector<devsim::DeviceConfig> devices = {Sim().StandardDevice(0, "10.77.0.10")};
+        for (int subnet = 0; subnet < 2; ++subnet)
+            for (int n = 0; n < 3; ++n)
+                devices.push_back(
+                    Sim().StandardDevice(int(devices.size()), nfulab::Lab::RoutedDeviceAddress(n, subnet)));
+        nfulab::LabOptions options;
+        options.routedSubnets = 2;
+        options.broadcastForwarding = broadcastForwarding;
+        StartLab(devices, options);
+    }
+
+    std::set<std::string> Found(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all = {"--quiet", "scan", "--format", "json"};
+        all.insert(all.end(), args.begin(), args.end());
+        const NfuRun run = Nfu(all);
+        EXPECT_EQ(run.status, 0) << run;
+        std::set<std::string> found;
+        const nlohmann::json list = nlohmann::json::parse(run.out, nullptr, false);
+        if (list.is_array())
+            for (const nlohmann::json& device : list)
+                found.insert(device["ip"].get<std::string>());
+        return found;
+    }
+};
+
+TEST_F(RoutedLabTest, RoutedDevicesAreFoundThroughABlockAndADirectedBroadcastAndNotWithout)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRouted(true));
+    EXPECT_EQ(Found({}), std::set<std::string>{"10.77.0.10"}) << "a broadcast does not cross the router";
+
+    const std::set<std::string> everyone = {"10.77.0.10", "10.100.0.2", "10.100.0.3", "10.100.0.4",
+                                            "10.100.1.2", "10.100.1.3", "10.100.1.4"};
+    EXPECT_EQ(Found({"--target", "10.100.0.0/23"}), everyone);
+    // An address that answered in the first round is not asked again.
+    size_t asked = 0;
+    for (const devsim::LogEntry& entry : Simulator().Received(devsim::OP_INFO_REQUEST))
+        asked += bxProtocol::FormatAddress(entry.local) == "10.100.1.3" ? 1 : 0;
+    EXPECT_EQ(asked, 1u);
+
+    EXPECT_EQ(Found({"--target", "10.100.1.255"}),
+              (std::set<std::string>{"10.77.0.10", "10.100.1.2", "10.100.1.3", "10.100.1.4"}));
+}
+
+TEST_F(RoutedLabTest, BadTargetsAreRefusedBeforeAnythingIsSent)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRouted());
+    const struct {
+        const char* target;
+        const char* says;
+    } cases[] = {
+        {"10.0.0.0/7", "holds more than 65536 addresses"},
+        {"300.1.1.1", "is not a scan target"},
+        {"10.1.1.9-10.1.1.1", "runs backwards"},
+        {"", "empty"},
+    };
+    const size_t before = DatagramsReceived();
+    for (const auto& c : cases) {
+        const NfuRun run = Nfu({"scan", "--target", c.target});
+        EXPECT_EQ(run.status, 2) << c.target << run;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.target << run;
+    }
+    EXPECT_EQ(DatagramsReceived(), before);
+}
+
+TEST_F(RoutedLabTest, IdentifyAndFlashReachARoutedDevice)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRouted());
+    const std::string routed = "10.100.1.3";
+    const int index = Simulator().FindDevice(ParseAddress(routed));
+    ASSERT_GE(index, 0);
+
+    NfuRun run = Nfu({"identify", "--target", "10.100.1.0/24", "--ip", routed});
+    EXPECT_EQ(run.status, 0) << run;
+    EXPECT_EQ(Simulator().Identifies(size_t(index)).size(), 1u) << "the identify crossed the router";
+
+    const Bytes image = MakeImage(40 * 256, PLATFORM);
+    const std::string file = WriteFile("image.bin", image);
+    run = Nfu({"--quiet", "flash", file, "--target", "10.100.1.0/24", "--ip", routed});
+    EXPECT_EQ(run.status, 0) << run;
+    ASSERT_EQ(Simulator().Flashes(size_t(index)).size(), 1u);
+    EXPECT_EQ(Simulator().Flashes(size_t(index))[0].crc32, ChecksumOf(image));
+}
+
+}  // namespace
+}  // namespace nfuclitest
