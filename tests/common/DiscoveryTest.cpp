@@ -391,3 +391,59 @@ TEST_F(DiscoveryTest, EndpointLeavesTheDevicesItListensTo)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DiscoveryTest, ASweepAsksEachTargetAddressAtItsPaceAndThenOnlyTheSilentOnes)
+{
+    bxScanTargets targets;
+    wxString error;
+    ASSERT_TRUE(targets.Assign({"10.100.0.1-10.100.0.250"}, error)) << error;
+    endpoint.Discovery().SetScanTargets(targets);
+    endpoint.Discovery().SetSweepPace(1000);  // 100 a tick
+    endpoint.Discovery().StartScan();
+
+    auto unicastsAt = [&](int tick) {
+        size_t count = 0;
+        for (const SentDatagram& sent : endpoint.SentWith(OP_INFO_REQUEST))
+            count += sent.tick == tick && sent.host.StartsWith("10.100.") ? 1 : 0;
+        return count;
+    };
+    endpoint.Ticks(4);
+    EXPECT_LE(unicastsAt(1), 100u);
+    EXPECT_EQ(unicastsAt(2), 100u);
+    EXPECT_EQ(unicastsAt(1) + unicastsAt(2) + unicastsAt(3) + unicastsAt(4), 250u);
+    EXPECT_EQ(endpoint.Discovery().GetSweepProgress().asked, 250u);
+
+    // Everyone answers but .7 and .8; a reply from outside the targets does
+    // not count for the sweep.
+    for (uint32_t host = 1; host <= 250; ++host)
+        if (host != 7 && host != 8)
+            Deliver(DeviceReply().Build(), 0x0A640000 | host);
+    Deliver(DeviceReply().Build(), 0x0A4D0020);
+    EXPECT_EQ(endpoint.Discovery().GetSweepProgress().answered, 248u);
+    ASSERT_NE(endpoint.Discovery().FindDevice(0x0A640009), nullptr);
+    EXPECT_TRUE(endpoint.Discovery().FindDevice(0x0A640009)->IsFoundThroughTarget());
+    EXPECT_FALSE(endpoint.Discovery().FindDevice(0x0A4D0020)->IsFoundThroughTarget());
+
+    const size_t before = endpoint.sent.size();
+    endpoint.Ticks(40);  // the broadcast rounds end; two more sweep rounds after their waits
+    std::vector<wxString> again;
+    for (size_t i = before; i < endpoint.sent.size(); ++i)
+        if (endpoint.sent[i].host.StartsWith("10.100."))
+            again.push_back(endpoint.sent[i].host);
+    EXPECT_EQ(again, (std::vector<wxString>{"10.100.0.7", "10.100.0.8", "10.100.0.7", "10.100.0.8"}));
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    EXPECT_FALSE(endpoint.Discovery().GetSweepProgress().active);
+}
+
+TEST_F(DiscoveryTest, WithoutTargetsAScanSendsNoUnicastAndEndsAfterItsRounds)
+{
+    endpoint.Discovery().StartScan();
+    endpoint.Ticks(11);
+    EXPECT_EQ(endpoint.GetState(), ST_IDLE);
+    for (const SentDatagram& sent : endpoint.sent)
+        EXPECT_EQ(sent.host, "255.255.255.255");
+}
+
+}  // namespace

@@ -71,7 +71,6 @@ void bxDiscovery::StartSweep()
     m_Sweep.addresses = m_Targets.Addresses();
     m_Sweep.toAsk = m_Sweep.addresses;
     m_Sweep.lastMs = m_Context.SteadyMilliseconds();
-    m_Sweep.credit = 1;  // the first request at once
 }
 
 void bxDiscovery::RunSweep()
