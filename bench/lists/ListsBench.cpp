@@ -31,9 +31,9 @@ constexpr long kStyle = wxLC_REPORT | wxBORDER_NONE | wxLC_SORT_ASCENDING;
 
 class Device : public bxObjectWithProperties {
 public:
-    explicit Device(int n)
+    explicit Device(int n, int count = kObjects)
         : m_Generic(this, "Generic"),
-          m_Name(this, "Name", wxPG_LABEL, 0x41, wxString::Format("device %04d", (n * 7919) % kObjects)),
+          m_Name(this, "Name", wxPG_LABEL, 0x41, wxString::Format("device %05d", (n * 7919) % count)),
           m_Firmware(this, "Firmware", wxPG_LABEL, 0x41, wxString::Format("1.%d", n % 9)),
           m_Address(this, "IP Address", wxPG_LABEL, 0x41,
                     wxString::Format("%d.0.%d.%d", n % 5 ? 192 : 10, n / 250, n % 250)),
@@ -69,10 +69,10 @@ struct Rows {
     std::vector<std::vector<wxString>> texts;  // the same rows for the bare control
     const std::vector<wxString> titles{"Name", "Firmware", "IP Address", "Serial Nr", "Update"};
 
-    Rows()
+    explicit Rows(int count = kObjects)
     {
-        for (int n = 0; n < kObjects; ++n) {
-            devices.push_back(std::make_unique<Device>(n));
+        for (int n = 0; n < count; ++n) {
+            devices.push_back(std::make_unique<Device>(n, count));
             const Device& d = *devices.back();
             texts.push_back({d.m_Name.GetValue(), d.m_Firmware.GetValue(), d.m_Address.GetValue(),
                              d.m_Serial.GetValueString(), wxString()});
@@ -86,16 +86,25 @@ Rows& TheRows()
     return rows;
 }
 
+// An installation's worth, as a scan through targets lists it.
+constexpr int kInstallation = 10000;
+
+Rows& InstallationRows()
+{
+    static Rows rows(kInstallation);
+    return rows;
+}
+
 wxFrame* NewFrame() { return new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(800, 600)); }
 
 // --- Ours ---
 
 struct Ours {
     wxFrame* frame = NewFrame();
-    bxPool pool{kObjects + 1};
+    bxPool pool;
     bxFilterList* list;
 
-    Ours()
+    explicit Ours(int capacity = kObjects + 1) : pool(capacity)
     {
         list = new bxFilterList(frame, wxID_ANY, &pool, nullptr, "Devices");
         Device prototype(0);
@@ -251,6 +260,68 @@ void FilterList_RunRefresh(benchmark::State& state)
         RefreshRunningStates(ours, rows, ++round);
 }
 
+// --- Ten thousand rows ---
+
+// Each timed with the idle time and the paint that follow, as the user sees
+// the answer.
+void ShowAnswer(Ours& ours)
+{
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+    ours.frame->Update();
+}
+
+void FilterList_Installation_Sort(benchmark::State& state)
+{
+    Rows& rows = InstallationRows();
+    Ours ours(kInstallation + 1);
+    for (auto& device : rows.devices)
+        ours.pool.Add(device.get(), true);
+    ShowAnswer(ours);
+    const int column = int(state.range(0));
+    bool ascending = false;
+    for (auto _ : state) {
+        ours.list->GetListCtrl()->SortByColumn(column, ascending);
+        ShowAnswer(ours);
+        ascending = !ascending;
+    }
+    if (ours.list->GetListCtrl()->GetItemCount() != kInstallation)
+        state.SkipWithError("rows missing");
+    state.SetLabel(column == 0 ? "by name" : "by address");
+}
+
+void FilterList_Installation_Filter(benchmark::State& state)
+{
+    Rows& rows = InstallationRows();
+    Ours ours(kInstallation + 1);
+    for (auto& device : rows.devices)
+        ours.pool.Add(device.get(), true);
+    ShowAnswer(ours);
+    bool narrow = true;
+    for (auto _ : state) {
+        // A ninth of the rows, then all of them again.
+        ours.Refilter(narrow ? "Firmware=1.3" : "");
+        ShowAnswer(ours);
+        narrow = !narrow;
+    }
+}
+
+void FilterList_Installation_Listed(benchmark::State& state)
+{
+    Rows& rows = InstallationRows();
+    Ours ours(kInstallation + 1);
+    for (auto _ : state) {
+        for (auto& device : rows.devices)
+            ours.pool.Add(device.get(), true);
+        ShowAnswer(ours);
+        state.PauseTiming();
+        if (ours.list->GetListCtrl()->GetItemCount() != kInstallation)
+            state.SkipWithError("rows missing");
+        ours.pool.Clear(true, false, false);
+        state.ResumeTiming();
+    }
+}
+
 // --- The bare control ---
 
 struct Bare {
@@ -306,6 +377,9 @@ BENCHMARK(FilterList_RebuildAfterFilterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterList_Click)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(FilterList_FilterChange)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterList_RunRefresh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FilterList_Installation_Sort)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilterList_Installation_Filter)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilterList_Installation_Listed)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
