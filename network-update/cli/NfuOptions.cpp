@@ -156,6 +156,9 @@ int bxParseNfuOptions(int argc, char** argv, bxNfuOptions& o, std::ostream& out,
         ->type_name("A");
     setIp->add_option("--mask", o.mask, "network mask")->type_name("M");
     setIp->add_option("--gateway", o.gateway, "gateway (default none)")->type_name("G");
+    setIp->add_flag("--yes", o.yes,
+                    "send also when a device found through --target would be out of reach afterwards (DHCP, or "
+                    "another subnet)");
 
     CLI::App* setMac = app.add_subcommand("set-mac-serial", "gives one device a MAC address and serial number");
     setMac->add_option("--ip", o.ip, "the device's address")->required()->type_name("A");

@@ -39,6 +39,7 @@ struct bxNfuOptions {
     std::string device;            // journal: the records of the device with this MAC, serial or address
 
     bool dhcp = false;             // set-ip
+    bool yes = false;              // set-ip: also what takes a device behind a router out of reach
     std::string address, mask, gateway;
 
     std::string ip;                // set-mac-serial, screenshot: the device's address

@@ -713,6 +713,13 @@ int bxNfuSession::SetIp()
         Error(refusal);
         return EXIT_BAD_INPUT;  // nothing sent
     }
+    const std::vector<wxString> lostReach = m_Endpoint->Commands().DescribeLostReach(plan, first, mask);
+    if (!lostReach.empty() && !m_Options.yes) {
+        for (const wxString& lost : lostReach)
+            Error(lost);
+        Error(_("nothing was sent: give --yes to send anyway"));
+        return EXIT_BAD_INPUT;
+    }
     std::vector<Target> before;
     uint32_t next = first;
     for (const bxUpdateDevice* device : plan) {

@@ -104,5 +104,34 @@ TEST_F(RoutedLabTest, IdentifyAndFlashReachARoutedDevice)
     EXPECT_EQ(Simulator().Flashes(size_t(index))[0].crc32, ChecksumOf(image));
 }
 
+TEST_F(RoutedLabTest, SetIpMovesARoutedDeviceWithinItsSubnetAndAsksBeforeTakingItOutOfReach)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRouted());
+    const std::string routed = "10.100.1.3";
+    const int index = Simulator().FindDevice(ParseAddress(routed));
+    ASSERT_GE(index, 0);
+
+    // DHCP and another subnet would leave it where this computer cannot ask
+    // it again: refused, nothing sent, unless --yes.
+    for (const std::vector<std::string>& settings :
+         {std::vector<std::string>{"--dhcp"}, {"--address", "10.100.7.20", "--mask", "255.255.255.0"}}) {
+        std::vector<std::string> args = {"set-ip", "--target", "10.100.1.0/24", "--ip", routed};
+        args.insert(args.end(), settings.begin(), settings.end());
+        const NfuRun run = Nfu(args);
+        EXPECT_EQ(run.status, 2) << run;
+        EXPECT_NE(run.err.find("will probably not be reachable from this computer afterwards"), std::string::npos)
+            << run;
+        EXPECT_NE(run.err.find("--yes"), std::string::npos) << run;
+    }
+    EXPECT_TRUE(Simulator().Received(devsim::OP_SET_IP_CONFIG).empty());
+
+    // Within its subnet: sent across the router, and found there again.
+    const NfuRun run = Nfu({"set-ip", "--target", "10.100.1.0/24", "--ip", routed, "--address", "10.100.1.50",
+                            "--mask", "255.255.255.0", "--gateway", "10.100.1.1"});
+    EXPECT_EQ(run.status, 0) << run;
+    EXPECT_EQ(bxProtocol::FormatAddress(Simulator().DeviceState(size_t(index)).address), "10.100.1.50");
+    EXPECT_NE(run.out.find("10.100.1.50"), std::string::npos) << run;
+}
+
 }  // namespace
 }  // namespace nfuclitest

@@ -101,6 +101,22 @@ wxString bxDeviceCommands::CheckIPConfig(const std::vector<const bxUpdateDevice*
     return wxString();
 }
 
+std::vector<wxString> bxDeviceCommands::DescribeLostReach(const std::vector<const bxUpdateDevice*>& devices,
+                                                         uint32_t address, uint32_t mask) const
+{
+    std::vector<wxString> lost;
+    uint32_t next = address;
+    for (const bxUpdateDevice* device : devices) {
+        const uint32_t deviceAddress = address != 0 ? next++ : 0;
+        if (!device->IsFoundThroughTarget())
+            continue;  // on a local subnet: the broadcast finds it wherever it goes
+        if (deviceAddress == 0 || (deviceAddress & mask) != (device->GetAddress() & mask))
+            lost.push_back(wxString::Format(_("%s will probably not be reachable from this computer afterwards."),
+                                            device->DescribeForUser()));
+    }
+    return lost;
+}
+
 wxString bxDeviceCommands::DescribeSharedIdentity() const
 {
     const std::vector<const bxUpdateDevice*> listed = m_Discovery.ListedDevices();

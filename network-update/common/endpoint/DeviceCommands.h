@@ -52,6 +52,12 @@ public:
     // when a selected device shares both with another listed device, a
     // static configuration would reach both. Returns the text that refuses
     // Set IP then, else the empty text.
+    // The devices found behind a router that these settings would put out
+    // of this computer's reach (a dynamic address, or one outside the subnet
+    // it answers from now), each as "%s will probably not be reachable from
+    // this computer afterwards.": the caller asks before it sends.
+    std::vector<wxString> DescribeLostReach(const std::vector<const bxUpdateDevice*>& devices, uint32_t address,
+                                            uint32_t mask) const;
     wxString DescribeSharedIdentity() const;
 
     // Sends the device its new MAC address and serial number and waits for
