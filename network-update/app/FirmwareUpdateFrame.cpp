@@ -37,6 +37,8 @@
 #include "app/images/identify_2x.xpm"
 #include "app/images/scan.xpm"
 #include "app/images/scan_2x.xpm"
+#include "app/images/scan_targets.xpm"
+#include "app/images/scan_targets_2x.xpm"
 #include "app/images/select_interface.xpm"
 #include "app/images/select_interface_2x.xpm"
 #include "app/images/set_ip.xpm"
@@ -89,6 +91,7 @@ wxBEGIN_EVENT_TABLE(bxFirmwareUpdateFrame, wxFrame)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SCREENSHOT, bxFirmwareUpdateFrame::OnRequestScreenshot)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SHORTCUT, bxFirmwareUpdateFrame::OnShortcut)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SELECT_INTERFACE, bxFirmwareUpdateFrame::OnSelectInterface)
+    EVT_MENU(bxFirmwareUpdateFrame::ID_SCAN_TARGETS, bxFirmwareUpdateFrame::OnScanTargets)
     EVT_MENU(bxFirmwareUpdateFrame::ID_MAC_SERIAL, bxFirmwareUpdateFrame::OnMacAndSerial)
     EVT_MENU(bxFirmwareUpdateFrame::ID_JOURNAL, bxFirmwareUpdateFrame::OnJournal)
     EVT_MENU(bxFirmwareUpdateFrame::ID_SAVE_LIST, bxFirmwareUpdateFrame::OnSaveList)
@@ -120,6 +123,7 @@ bxFirmwareUpdateFrame::bxFirmwareUpdateFrame(wxWindow* parent, wxWindowID id, co
     m_UpdateSocket->SetPool(m_Pool.get());
     m_UpdateSocket->SetListener(this);
     m_UpdateSocket->Updates().SetJournal(m_Journal.get());
+    RestoreScanTargets();
     SetTitle(GetTitle() + " " + NFU_VERSION);
     wxIconBundle icons;
     icons.AddIcon(wxIcon(window_icon_xpm));
@@ -193,6 +197,60 @@ void bxFirmwareUpdateFrame::SaveLayout() const
     settings->Flush();
 }
 
+wxString bxFirmwareUpdateFrame::JoinScanTargets(const std::vector<wxString>& texts)
+{
+    wxString joined;
+    for (const wxString& text : texts)
+        joined += (joined.empty() ? "" : ";") + text;
+    return joined;
+}
+
+std::vector<wxString> bxFirmwareUpdateFrame::SplitScanTargets(const wxString& stored)
+{
+    std::vector<wxString> texts;
+    for (wxString text : wxSplit(stored, ';', '\0'))
+        if (!text.Trim(true).Trim(false).empty())
+            texts.push_back(text);
+    return texts;
+}
+
+void bxFirmwareUpdateFrame::RestoreScanTargets()
+{
+    std::unique_ptr<wxConfigBase> settings = bxSettings::Open();
+    bxDiscovery& discovery = m_UpdateSocket->Discovery();
+    // A number, or a text that reads as one (the registry keeps either).
+    long pace = 0;
+    if (!settings->Read(SWEEP_PACE_KEY, &pace)) {
+        wxString text;
+        if (!settings->Read(SWEEP_PACE_KEY, &text) || !text.Trim(true).Trim(false).ToLong(&pace))
+            pace = 0;
+    }
+    discovery.SetSweepPace(pace > 0 && pace <= INT_MAX ? int(pace) : bxScanTargets::DEFAULT_PACE);
+
+    bxScanTargets targets;
+    wxString reasons;
+    for (const wxString& text : SplitScanTargets(settings->Read(SCAN_TARGETS_KEY, wxString()))) {
+        bxScanTarget target;
+        wxString error;
+        if (!bxScanTargets::Parse(text, target, error))
+            reasons += "\n" + error;
+        else if (!targets.Add(text, error))  // past the limit: the parser's reason would not name it
+            reasons += "\n" + wxString::Format(_("%s would make the list hold more than %llu addresses."), target.text,
+                                               (unsigned long long)bxScanTargets::MAX_ADDRESSES);
+    }
+    discovery.SetScanTargets(targets);
+    if (reasons.empty())
+        return;
+    // Kept without them, so that the next start does not say it again.
+    settings->Write(SCAN_TARGETS_KEY, JoinScanTargets(targets.Texts()));
+    settings->Flush();
+    // Over the window once it is up, not from inside its construction.
+    CallAfter([this, reasons] {
+        ShowMessage(_("These stored scan targets are no longer valid and were left out:") + "\n" + reasons,
+                    _("Scan Targets"), wxOK | wxICON_WARNING);
+    });
+}
+
 // The dialog was shown before this window had its place and was shown
 // itself: once the window is up, the question goes over its middle again.
 void bxFirmwareUpdateFrame::KeepInterfaceDialogInFront()
@@ -224,6 +282,7 @@ void bxFirmwareUpdateFrame::SetUpDevicePane()
     m_DeviceList->AddDeviceCommand(ID_MAC_SERIAL, _("Set MAC Address and Serial...") + "\tCtrl+M");
     m_DeviceList->AddDeviceCommand(ID_JOURNAL, _("Update Journal..."));
     m_DeviceList->AddDeviceCommand(ID_SAVE_LIST, _("Save List..."));
+    m_DeviceList->AddDeviceCommand(ID_SCAN_TARGETS, _("Scan Targets..."));
     const wxString name = m_DeviceList->GetName();
     wxAuiPaneInfo pane;
     pane.DefaultPane()
@@ -352,8 +411,12 @@ void bxFirmwareUpdateFrame::SetUpToolBar()
     toolBar->AddTool(ID_SET_IP, _("Set IP"), Picture(set_ip_xpm, set_ip_2x_xpm),
                      WithShortcut(_("Set the IP Address"), ID_SET_IP));
     toolBar->AddTool(ID_EXIT, _("Exit"), Picture(exit_xpm, exit_2x_xpm), WithShortcut(_("Close Program"), ID_EXIT));
-    // The stretch keeps "Select Interface" at the right end.
+    // The stretch keeps where to look, the scan targets and "Select
+    // Interface", at the right end. ("Targets": with "Scan Targets" the
+    // English tools no longer fit the window's 1000 pixels.)
     toolBar->AddStretchableSpace();
+    toolBar->AddTool(ID_SCAN_TARGETS, _("Targets"), Picture(scan_targets_xpm, scan_targets_2x_xpm),
+                     WithShortcut(_("Scan targets: addresses behind a router that every scan asks"), ID_SCAN_TARGETS));
     toolBar->AddTool(ID_SELECT_INTERFACE, _("Select Interface"), Picture(select_interface_xpm, select_interface_2x_xpm),
                      WithShortcut(_("Select the network interface which connects to the devices"),
                                   ID_SELECT_INTERFACE));
@@ -398,6 +461,7 @@ void bxFirmwareUpdateFrame::SetUpMenuBar()
     item(file, ID_EXIT, _("Exit"));
     auto* device = new wxMenu;
     item(device, ID_SCAN, _("Scan"));
+    item(device, ID_SCAN_TARGETS, _("Scan Targets..."));
     item(device, ID_IDENTIFY, _("Identify"));
     item(device, ID_FLASH, _("Update"));
     item(device, ID_STOP, _("Stop"));

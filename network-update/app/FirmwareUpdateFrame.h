@@ -43,6 +43,7 @@ public:
         ID_JOURNAL = 6012,       // the device list's context menu
         ID_STOP = 6013,          // "Stop", then "Stop Now", while an update runs
         ID_SAVE_LIST = 6014,     // the device list's context menu
+        ID_SCAN_TARGETS = 6015,  // the device list's context menu too
     };
 
     // "Ctrl+I", "F5"...: the command's shortcut as menus show it; empty
@@ -55,6 +56,14 @@ public:
     static constexpr int COUNT_FIELD_WIDTH = 140;   // pixels; the status line's right field
     static constexpr int COUNT_FIELD_MARGIN = 28;   // pixels the field needs beside its text (borders, size grip)
     static constexpr int PROGRESS_GAUGE_WIDTH = 200;  // pixels, at most a third of the status text's field
+
+    // Settings: the scan targets as the user wrote them, joined with ";"
+    // (which no target holds), and the pace of their sweep in datagrams a
+    // second (no control sets it).
+    static constexpr const char* SCAN_TARGETS_KEY = "ScanTargets";
+    static constexpr const char* SWEEP_PACE_KEY = "SweepPace";
+    static wxString JoinScanTargets(const std::vector<wxString>& texts);
+    static std::vector<wxString> SplitScanTargets(const wxString& stored);
 
     // Makes the endpoint the window owns; tests give one that records what
     // it sends. The default makes a plain bxUpdateSocket.
@@ -91,6 +100,10 @@ private:
     // The first adapter's first IPv4 address and its mask (host order), which
     // Set IP offers; both 0 without adapter.
     void ReadHostAddressAndMask();
+    // The stored scan targets and sweep pace, handed to the endpoint before
+    // the first scan. Entries that no longer read are dropped from the
+    // settings, and the user is told once which and why.
+    void RestoreScanTargets();
     void DestroyDevicePane();
     void KeepInterfaceDialogInFront();
 
@@ -103,6 +116,9 @@ private:
     void OnRequestScreenshot(wxCommandEvent& event);
     void OnShortcut(wxCommandEvent& event);
     void OnSelectInterface(wxCommandEvent& event);
+    // The scan targets dialog; at OK the list is stored and every later
+    // scan sweeps it.
+    void OnScanTargets(wxCommandEvent& event);
     void OnMacAndSerial(wxCommandEvent& event);
     void OnJournal(wxCommandEvent& event);
     void OnStop(wxCommandEvent& event);

@@ -14,6 +14,7 @@
 #include "app/IPSettingsDialog.h"
 #include "app/JournalDialog.h"
 #include "app/MacAndSerialDialog.h"
+#include "app/ScanTargetsDialog.h"
 #include "app/ScreenshotSaving.h"
 #include "app/StatusText.h"
 #include "app/UpdateStates.h"
@@ -101,7 +102,8 @@ void bxFirmwareUpdateFrame::OnFlash(wxCommandEvent&)
     for (bxObjectWithProperties* object : selected) {
         const auto* device = dynamic_cast<const bxUpdateDevice*>(object);
         devices.push_back(device);
-        if (device && !device->IsReachable())
+        // Found through a scan target: behind a router, reached through it.
+        if (device && !device->IsReachable() && !device->IsFoundThroughTarget())
             allReachable = false;
     }
     if (RefuseAddressConflict(devices, _("Flash Firmware")))
@@ -208,6 +210,20 @@ void bxFirmwareUpdateFrame::OnRequestScreenshot(wxCommandEvent&)
 void bxFirmwareUpdateFrame::OnShortcut(wxCommandEvent&) {}
 
 void bxFirmwareUpdateFrame::OnSelectInterface(wxCommandEvent&) { m_InterfaceDialog.Show(); }
+
+void bxFirmwareUpdateFrame::OnScanTargets(wxCommandEvent&)
+{
+    bxDiscovery& discovery = m_UpdateSocket->Discovery();
+    bxScanTargetsDialog dialog(this, discovery.GetScanTargets(), discovery.GetSweepPace());
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    std::unique_ptr<wxConfigBase> settings = bxSettings::Open();
+    settings->Write(SCAN_TARGETS_KEY, JoinScanTargets(dialog.GetTargets().Texts()));
+    settings->Flush();
+    // A sweep under way goes on with the addresses it has; the next scan
+    // takes the new list.
+    discovery.SetScanTargets(dialog.GetTargets());
+}
 
 void bxFirmwareUpdateFrame::OnMacAndSerial(wxCommandEvent&)
 {

@@ -6,6 +6,8 @@
 
 #include <wx/intl.h>
 
+#include <algorithm>
+
 namespace {
 
 wxString IdleText(bxPool* pool)
@@ -15,6 +17,26 @@ wxString IdleText(bxPool* pool)
     if (pool->GetFirstSelected())
         return _("Click on update");
     return _("Select one or more devices to update");
+}
+
+// While a scan sweeps its targets: how far the sweep's round is, and how
+// many of the targets' addresses answered; later rounds ask only the silent.
+wxString ScanText(const bxDiscovery::SweepProgress& sweep)
+{
+    if (!sweep.active)
+        return _("Scanning for devices");
+    const unsigned long toAsk = (unsigned long)sweep.toAsk;
+    const unsigned long asked = (unsigned long)sweep.asked;
+    const unsigned long answered = (unsigned long)sweep.answered;
+    const unsigned plural = unsigned(std::min<size_t>(sweep.toAsk, 1000000));
+    if (sweep.round <= 1)
+        return wxString::Format(wxPLURAL("Scanning for devices: %lu of %lu address asked, %lu answered",
+                                         "Scanning for devices: %lu of %lu addresses asked, %lu answered", plural),
+                                asked, toAsk, answered);
+    return wxString::Format(wxPLURAL("Scanning for devices: asking again the %lu silent address: %lu asked, %lu answered",
+                                     "Scanning for devices: asking again the %lu silent addresses: %lu asked, %lu answered",
+                                     plural),
+                            toAsk, asked, answered);
 }
 
 wxString RunText(const bxUpdateRun::Progress& progress)
@@ -34,7 +56,7 @@ wxString bxStatusText(const bxUpdateSocket& endpoint)
     case ST_IDLE:
         return IdleText(endpoint.GetPool());
     case ST_SCANNING:
-        return _("Scanning for devices");
+        return ScanText(endpoint.Discovery().GetSweepProgress());
     case ST_NEXT_DEVICE:
         return _("Ready");
     case ST_CHECK_PLATFORM:

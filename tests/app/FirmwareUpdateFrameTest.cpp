@@ -109,7 +109,7 @@ TEST_F(FirmwareUpdateFrameTest, DockManagerManagesTheWindowInTheDeviceViewColour
         EXPECT_EQ(manager->GetArtProvider()->GetColour(c.setting), c.colour) << c.setting;
 }
 
-TEST_F(FirmwareUpdateFrameTest, ToolbarToolsInOrderWithSelectInterfaceBehindTheStretch)
+TEST_F(FirmwareUpdateFrameTest, ToolbarToolsInOrderWithScanTargetsAndSelectInterfaceBehindTheStretch)
 {
     wxToolBar* toolBar = frame->GetToolBar();
     ASSERT_TRUE(toolBar);
@@ -130,10 +130,11 @@ TEST_F(FirmwareUpdateFrameTest, ToolbarToolsInOrderWithSelectInterfaceBehindTheS
         {6006, "Set IP", "Set the IP Address (Ctrl+P)"},
         {6007, "Exit", "Close Program (Ctrl+Q)"},
         {-1, nullptr, nullptr},  // the stretchable space
+        {6015, "Targets", "Scan targets: addresses behind a router that every scan asks"},
         {6010, "Select Interface", "Select the network interface which connects to the devices (Ctrl+N)"},
     };
-    ASSERT_EQ(toolBar->GetToolsCount(), 8u);
-    for (int pos = 0; pos < 8; ++pos) {
+    ASSERT_EQ(toolBar->GetToolsCount(), 9u);
+    for (int pos = 0; pos < 9; ++pos) {
         SCOPED_TRACE(pos);
         const wxToolBarToolBase* tool = toolBar->GetToolByPos(pos);
         if (!tools[pos].label) {
@@ -186,6 +187,7 @@ TEST_F(FirmwareUpdateFrameTest, MenusNameEveryCommandWithItsShortcut)
         {"File", bxFirmwareUpdateFrame::ID_SELECT_INTERFACE, "Select Interface\tCtrl+N", wxACCEL_CTRL, 'N'},
         {"File", bxFirmwareUpdateFrame::ID_EXIT, "Exit\tCtrl+Q", wxACCEL_CTRL, 'Q'},
         {"Device", bxFirmwareUpdateFrame::ID_SCAN, "Scan\tF5", wxACCEL_NORMAL, WXK_F5},
+        {"Device", bxFirmwareUpdateFrame::ID_SCAN_TARGETS, "Scan Targets...", 0, 0},  // no shortcut
         {"Device", bxFirmwareUpdateFrame::ID_IDENTIFY, "Identify\tCtrl+I", wxACCEL_CTRL, 'I'},
         {"Device", bxFirmwareUpdateFrame::ID_FLASH, "Update\tCtrl+Shift+U", wxACCEL_CTRL | wxACCEL_SHIFT, 'U'},
         {"Device", bxFirmwareUpdateFrame::ID_STOP, "Stop\tCtrl+Shift+X", wxACCEL_CTRL | wxACCEL_SHIFT, 'X'},
@@ -207,6 +209,8 @@ TEST_F(FirmwareUpdateFrameTest, MenusNameEveryCommandWithItsShortcut)
         EXPECT_EQ(bar->GetMenuLabelText(size_t(bar->FindMenu(item.menu))), item.menu);
         EXPECT_EQ(menu, bar->GetMenu(size_t(bar->FindMenu(item.menu))));
 #ifndef __WXMSW__
+        if (!item.key)
+            continue;
         wxKeyEvent key(wxEVT_KEY_DOWN);
         key.m_keyCode = item.key;
         key.m_controlDown = (item.flags & wxACCEL_CTRL) != 0;

@@ -9,13 +9,16 @@
 #include "app/IPSettingsDialog.h"
 #include "app/MacAndSerialDialog.h"
 #include "app/RunResultsDialog.h"
+#include "app/ScanTargetsDialog.h"
 #include "support/TempHome.h"
 
 #include "common/endpoint/UserInterface.h"
 
 #include <wx/config.h>
 #include <wx/display.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/textctrl.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
@@ -78,6 +81,40 @@ TEST(FitTest, TheMacAndSerialDialogHoldsEverythingInItsFixedSize)
             [&c] {
                 return new bxMacAndSerialDialog(nullptr, wxID_ANY, c.platform, uint16_t(c.serial),
                                                 _("Set MAC Address and Serial"));
+            },
+            true);
+    }
+}
+
+// Sized to its content: the list, its buttons (Add wide enough for
+// Replace), the check line with the parser's longest reasons, the total
+// and the note.
+TEST(FitTest, TheScanTargetsDialogShowsItsTextsWhole)
+{
+    bxScanTargets targets;
+    wxString error;
+    ASSERT_TRUE(targets.Assign({"10.20.0.0/22", "172.16.100.1-172.16.100.254", "192.168.77.255"}, error)) << error;
+    const struct {
+        const char* typed;
+        bool edit;  // the first target edited: Add reads Replace
+    } cases[] = {{"", false},
+                 {"10.40.0.0/24", false},
+                 {"255.255.255.250-255.255.255.255", false},
+                 {"10.0.0.0/15", false},
+                 {"10.20.0.0/21", true},
+                 {"not an address, nor a range, nor a block of addresses 10.20.30", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ExpectFits<bxScanTargetsDialog>(
+            [&] {
+                auto* dialog = new bxScanTargetsDialog(nullptr, targets, bxScanTargets::DEFAULT_PACE);
+                if (c.edit) {
+                    dialog->GetList()->SetSelection(0);
+                    wxCommandEvent edit(wxEVT_BUTTON, bxScanTargetsDialog::ID_EDIT);
+                    dialog->GetEditButton()->GetEventHandler()->ProcessEvent(edit);
+                }
+                dialog->GetTextField()->SetValue(c.typed);
+                return dialog;
             },
             true);
     }

@@ -16,10 +16,14 @@
 #include "app/DeviceList.h"
 #include "app/IPSettingsDialog.h"
 #include "app/MacAndSerialDialog.h"
+#include "app/ScanTargetsDialog.h"
 #include "common/endpoint/UpdateDevice.h"
 #include "common/support/Settings.h"
 
+#include <wx/app.h>
+#include <wx/button.h>
 #include <wx/config.h>
+#include <wx/listbox.h>
 #include <wx/ffile.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
@@ -73,6 +77,8 @@ TEST_F(GermanWindowTest, ToolbarListAndStatusLineAreGermanAndTheTitleIsNot)
         {bxFirmwareUpdateFrame::ID_STOP, "Anhalten", "Kein weiteres Gerät beginnen (Strg+Umschalt+X)"},
         {bxFirmwareUpdateFrame::ID_SET_IP, "IP setzen", "IP-Adresse setzen (Strg+P)"},
         {bxFirmwareUpdateFrame::ID_EXIT, "Beenden", "Programm beenden (Strg+Q)"},
+        {bxFirmwareUpdateFrame::ID_SCAN_TARGETS, "Suchziele",
+         "Suchziele: Adressen hinter einem Router, die jede Suche fragt"},
         {bxFirmwareUpdateFrame::ID_SELECT_INTERFACE, "Schnittstelle wählen",
          "Die Netzwerkschnittstelle wählen, über die die Geräte erreichbar sind (Strg+N)"},
     };
@@ -229,6 +235,47 @@ TEST_F(GermanWindowTest, MacAndSerialAsksForItsFileAndShowsItsDialogInGerman)
     EXPECT_EQ(texts[1], "Seriennr.:");
     EXPECT_TRUE(texts[2].StartsWith("MAC-Adresse: ")) << texts[2];
     EXPECT_EQ(texts[3], "Seriennr.: 1");
+}
+
+// The dialog, the stored entries that no longer read, and the sweep in the
+// status line, with the German plural forms.
+TEST_F(GermanWindowTest, ScanTargetsAreGerman)
+{
+    {
+        std::unique_ptr<wxConfigBase> settings = bxSettings::Open();
+        settings->Write("ScanTargets", "10.20.0.0/22;10.20.9.1-10.20.9.0;10.30.1.5");
+        settings->Flush();
+    }
+    OpenFrame();
+    wxTheApp->ProcessPendingEvents();
+    ExpectOneMessage(De("Diese gespeicherten Suchziele sind nicht mehr gültig und wurden weggelassen:\n\n"
+                        "Der Bereich 10.20.9.1-10.20.9.0 läuft rückwärts."),
+                     "Suchziele");
+    Idle();
+    EXPECT_EQ(StatusText(0), De("Suche nach Geräten: 0 von 1023 Adressen gefragt, 0 geantwortet"));
+    EXPECT_EQ(frame->GetMenuBar()->FindItem(bxFirmwareUpdateFrame::ID_SCAN_TARGETS)->GetItemLabel(), "Suchziele...");
+
+    std::vector<wxString> lines;
+    wxString title, total, check, add;
+    dialogs.SetDialogHandler([&](wxDialog* dialog) {
+        auto* targets = dynamic_cast<bxScanTargetsDialog*>(dialog);
+        if (!targets)
+            return int(wxID_CANCEL);
+        title = targets->GetTitle();
+        for (unsigned row = 0; row < targets->GetList()->GetCount(); ++row)
+            lines.push_back(targets->GetList()->GetString(row));
+        total = targets->GetTotalText();
+        targets->GetTextField()->SetValue("10.40.0.0/24");
+        check = targets->GetCheckText();
+        add = targets->GetAddButton()->GetLabel();
+        return int(wxID_CANCEL);
+    });
+    Command(bxFirmwareUpdateFrame::ID_SCAN_TARGETS);
+    EXPECT_EQ(title, "Suchziele");
+    EXPECT_EQ(lines, (std::vector<wxString>{L"10.20.0.0/22 \u2014 1022 Adressen", L"10.30.1.5 \u2014 1 Adresse"}));
+    EXPECT_EQ(total, De("1023 Adressen insgesamt, von höchstens 65536."));
+    EXPECT_EQ(check, "10.40.0.0/24 umfasst 254 Adressen.");
+    EXPECT_EQ(add, De("Hinzufügen"));
 }
 
 TEST_F(GermanWindowTest, TheInterfaceDialogIsGerman)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the window icon and the seven toolbar pictures (32 x 32) and writes
+"""Draws the window icon and the eight toolbar pictures (32 x 32) and writes
 them as XPM files next to this script, and each again at twice the size
 (NAME_2x.xpm, 64 x 64) for screens at 200 %: shapes given by smooth
 outlines are drawn afresh at the finer grid, pictures of whole pixels
@@ -198,6 +198,22 @@ def stop_picture():
     return flat(paint, smooth=True)
 
 
+def scan_targets_picture():
+    """A target: two dark blue rings and a red centre, and the cross of a
+    sight over it; the addresses a scan aims at."""
+    blue, red = (20, 60, 140), (210, 30, 30)
+    def paint(x, y):
+        d = math.hypot(x - 15.5, y - 15.5)
+        if d <= 3.5:
+            return red
+        if abs(d - 8.5) <= 1.2 or abs(d - 14) <= 1.3:
+            return blue
+        if d <= 15.5 and d >= 5 and (abs(x - 15.5) <= 1 or abs(y - 15.5) <= 1):
+            return blue
+        return None
+    return flat(paint, smooth=True)
+
+
 # The program's icon at any size. Shapes are given on the window icon's
 # 32-unit grid and sampled 4 x 4 times per pixel, so edges are smooth and
 # each size is drawn from the shapes themselves.
@@ -267,7 +283,8 @@ def write_program_icons():
 
 PICTURES = [('window_icon', window_icon), ('scan', scan_picture), ('update', update_picture),
             ('exit', exit_picture), ('set_ip', set_ip_picture), ('identify', identify_picture),
-            ('select_interface', select_interface_picture), ('stop', stop_picture)]
+            ('select_interface', select_interface_picture), ('stop', stop_picture),
+            ('scan_targets', scan_targets_picture)]
 
 
 if __name__ == '__main__':
