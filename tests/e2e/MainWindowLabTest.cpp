@@ -8,9 +8,11 @@
 #include "app/FirmwareUpdateFrame.h"
 #include "app/IPSettingsDialog.h"
 #include "app/RunResultsDialog.h"
+#include "app/ScanTargetsDialog.h"
 #include "common/endpoint/UpdateDevice.h"
 #include "common/endpoint/UserInterface.h"
 #include "common/protocol/UpdateProtocol.h"
+#include "common/support/Settings.h"
 #include "common/support/UpdateRecord.h"
 #include "devsim/Crc32.h"
 #include "devsim/Simulator.h"
@@ -22,6 +24,7 @@
 #include "support/ToolkitSession.h"
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/ffile.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
@@ -138,6 +141,17 @@ protected:
     void Start(std::vector<devsim::DeviceConfig> devices, bool secondInterface = false)
     {
         ASSERT_NO_FATAL_FAILURE(StartLab(std::move(devices), nfulab::LabOptions{0, secondInterface, 24}));
+        m_Inside = std::make_unique<nfulab::NetnsScope>(Lab().HostNamespace());
+        ASSERT_TRUE(m_Inside->Ok()) << m_Inside->Error();
+    }
+
+    // As Start, with a router between the host's link and 10.100.0.0/24,
+    // where the devices at 10.100.0.x are.
+    void StartRouted(std::vector<devsim::DeviceConfig> devices)
+    {
+        nfulab::LabOptions options;
+        options.routedSubnets = 1;
+        ASSERT_NO_FATAL_FAILURE(StartLab(std::move(devices), options));
         m_Inside = std::make_unique<nfulab::NetnsScope>(Lab().HostNamespace());
         ASSERT_TRUE(m_Inside->Ok()) << m_Inside->Error();
     }
@@ -709,6 +723,80 @@ TEST_F(MainWindowLabTest, TheReachabilityImageFollowsAnInterfaceAddedAndRemovedW
     std::printf("interface check: added seen after %lld ms, removed after %lld ms\n", (long long)added,
                 (long long)removed);
     EXPECT_EQ(AddressImage(Listed("10.77.0.10")), bxUpdateDevice::IMAGE_NONE);
+}
+
+// Devices behind a router do not hear the broadcasts: a block typed into
+// the scan targets dialog is swept by the next scan, which the status line
+// counts, and by the first scan of the next start. An update of a device
+// found so is not warned about, though its row keeps the warning picture.
+TEST_F(MainWindowLabTest, ScanTargetsFindTheDevicesBehindARouterNowAndAtTheNextStart)
+{
+    std::vector<devsim::DeviceConfig> devices = {Device(0, "10.77.0.10")};
+    std::set<std::string> everyone = {"10.77.0.10"};
+    for (int n = 0; n < 3; ++n) {
+        const std::string address = nfulab::Lab::RoutedDeviceAddress(n, 0);
+        devices.push_back(Device(1 + n, address));
+        everyone.insert(address);
+    }
+    ASSERT_NO_FATAL_FAILURE(StartRouted(devices));
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    ASSERT_TRUE(WaitForListed({"10.77.0.10"}, 5000));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 5000));
+    EXPECT_EQ(frame->GetPool().GetCount(), 1u) << "a broadcast does not cross the router";
+
+    // The dialog, shown for real: a block typed and added, then OK.
+    dialogs.SetDialogHandler([&](wxDialog* dialog) {
+        auto* targets = dynamic_cast<bxScanTargetsDialog*>(dialog);
+        if (!targets)
+            return int(wxID_CANCEL);
+        targets->CallAfter([&, targets] {
+            targets->GetTextField()->SetValue("10.100.0.0/24");
+            for (int button : {int(bxScanTargetsDialog::ID_ADD), int(wxID_OK)}) {
+                if (button == wxID_OK)
+                    KeepPicture("scan-targets-dialog", targets);
+                wxCommandEvent press(wxEVT_BUTTON, button);
+                press.SetEventObject(targets->FindWindow(button));
+                targets->GetEventHandler()->ProcessEvent(press);
+            }
+        });
+        return int(wxID_NONE);  // shown
+    });
+    Command(bxFirmwareUpdateFrame::ID_SCAN_TARGETS);
+    EXPECT_EQ(bxSettings::Open()->Read("ScanTargets", wxString()), "10.100.0.0/24");
+
+    // Scan, keeping the list: every device, and the sweep on the status line.
+    std::set<wxString> statuses;
+    Command(bxFirmwareUpdateFrame::ID_SCAN);
+    ASSERT_TRUE(RunEventLoopUntil(
+        [&] {
+            statuses.insert(frame->GetStatusBar()->GetStatusText(0));
+            return frame->GetUpdateSocket().GetState() == ST_IDLE;
+        },
+        15000));
+    EXPECT_TRUE(WaitForListed(everyone, 1000)) << frame->GetPool().GetCount() << " listed";
+    bool counted = false, askedAgain = false;
+    for (const wxString& status : statuses) {
+        counted = counted || (status.StartsWith("Scanning for devices: ") && status.Contains(" of 254 addresses asked, "));
+        askedAgain = askedAgain || status.StartsWith("Scanning for devices: asking again the 251 silent addresses: ");
+    }
+    EXPECT_TRUE(counted);
+    EXPECT_TRUE(askedAgain);
+
+    const bxUpdateDevice* behind = Listed("10.100.0.3");
+    ASSERT_NE(behind, nullptr);
+    EXPECT_TRUE(behind->IsFoundThroughTarget());
+    EXPECT_EQ(AddressImage(behind), bxUpdateDevice::IMAGE_WARNING);
+    Listed("10.100.0.3")->SetSelected(true, true);
+    ui.messages.clear();
+    Command(bxFirmwareUpdateFrame::ID_FLASH);  // no file chosen: nothing is sent
+    for (const wxString& message : ui.messages)
+        EXPECT_FALSE(message.StartsWith("Warning: ")) << message;
+
+    // The next start sweeps the stored block with its first scan.
+    delete frame;
+    frame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    EXPECT_TRUE(WaitForListed(everyone, 10000)) << frame->GetPool().GetCount() << " listed";
 }
 
 }  // namespace
