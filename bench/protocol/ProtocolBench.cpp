@@ -23,6 +23,7 @@
 #include "Object/Pool.h"
 #include "app/FirmwareChoice.h"
 #include "common/endpoint/UpdateDevice.h"
+#include "common/endpoint/ScanTarget.h"
 #include "common/endpoint/UpdateSocket.h"
 #include "common/endpoint/UserInterface.h"
 #include "common/protocol/UpdateProtocol.h"
@@ -621,6 +622,112 @@ int Discovery()
     return 0;
 }
 
+// Resident memory of this process in MiB.
+double ResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return -1;
+}
+
+// An installation behind a router: `subnets` x `perSubnet` devices, found
+// only through a target per subnet; `scans` scans one after the other, each
+// on an emptied list as the window's Scan does.
+int RoutedScan(int subnets, int perSubnet, int scans)
+{
+    nfulab::LabOptions options;
+    options.routedSubnets = subnets;
+    nfulab::Lab lab(options);
+    if (!lab.Ok()) {
+        std::fprintf(stderr, "lab: %s\n", lab.Error().c_str());
+        return 1;
+    }
+    devsim::SimulatorOptions simulation;
+    simulation.networkNamespace = lab.DeviceNamespace();
+    simulation.keepLog = false;
+    const int count = subnets * perSubnet;
+    for (int k = 0; k < subnets; ++k)
+        for (int n = 0; n < perSubnet; ++n) {
+            devsim::DeviceConfig device;
+            device.name = "Bench " + std::to_string(k) + "." + std::to_string(n);
+            device.serial = uint16_t(k * perSubnet + n + 1);
+            device.platform = PLATFORM;
+            devsim::ParseDotted(nfulab::Lab::RoutedDeviceAddress(n, k), device.address);
+            device.prefix = nfulab::Lab::kRoutedPrefix;
+            device.interfaceName = lab.RoutedInterface();
+            simulation.devices.push_back(device);
+        }
+    devsim::Simulator simulator(simulation);
+    std::string error;
+    if (!simulator.Start(&error)) {
+        std::fprintf(stderr, "simulator: %s\n", error.c_str());
+        return 1;
+    }
+    BenchUserInterface ui;
+    bxSetUserInterface(&ui);
+    bxPool pool(100000);
+    std::unique_ptr<bxUpdateSocket> endpoint;
+    const std::vector<int> sockets =
+        nfulab::UdpSocketsOpenedBy([&] { endpoint = MakeInHost<bxUpdateSocket>(lab); }, bxProtocol::PORT);
+    if (!endpoint || !endpoint->HasSocket() || sockets.size() != 1)
+        return 1;
+    nfulab::LimitToDefaultReceiveBuffer(sockets[0]);
+    endpoint->SetPool(&pool);
+    bxScanTargets targets;
+    std::vector<wxString> texts;
+    for (int k = 0; k < subnets; ++k)
+        texts.push_back(wxString::Format("10.100.%d.0/24", k));
+    wxString targetError;
+    if (!targets.Assign(texts, targetError))
+        return 1;
+    endpoint->Discovery().SetScanTargets(targets);
+    const double pacedMs = double(targets.AddressCount()) * 1000.0 / endpoint->Discovery().GetSweepPace();
+
+    std::printf("routed: %d devices in %d subnets behind a router, a target per subnet (%llu addresses, paced at "
+                "%.2f s), %d scans, default receive buffer\n",
+                count, subnets, (unsigned long long)targets.AddressCount(), pacedMs / 1000, scans);
+    int status = 0;
+    double firstMiB = 0;
+    for (int scan = 1; scan <= scans; ++scan) {
+        pool.Clear(true, true, true);
+        endpoint->ForgetDevices();
+        const Clock::time_point start = Clock::now();
+        double allFoundMs = -1;
+        {
+            QuietStandardOutput quiet;
+            endpoint->Discovery().StartScan();
+            RunLoopUntil(
+                [&] {
+                    if (allFoundMs < 0 && int(pool.GetCount()) >= count)
+                        allFoundMs = MillisecondsSince(start);
+                    return endpoint->GetState() == ST_IDLE;
+                },
+                int(pacedMs * 4) + 20000);
+        }
+        const double scanMs = MillisecondsSince(start);
+        const double mib = ResidentMiB();
+        if (scan == 1)
+            firstMiB = mib;
+        if (scan == 1 || scan == scans || int(pool.GetCount()) != count)
+            std::printf("  scan %2d: %d of %d found, all found after %.2f s (%.2f x the pacing), scan ended after "
+                        "%.2f s; resident %.1f MiB\n",
+                        scan, int(pool.GetCount()), count, allFoundMs / 1000, allFoundMs / pacedMs, scanMs / 1000,
+                        mib);
+        if (int(pool.GetCount()) != count)
+            status = 1;
+    }
+    std::printf("  goal: all found within twice the pacing: %s; memory after %d scans %.1f MiB against %.1f MiB "
+                "after the first\n",
+                status == 0 ? "see above" : "NOT met (devices missing)", scans, ResidentMiB(), firstMiB);
+    pool.Clear(false, true, false);
+    endpoint.reset();
+    bxSetUserInterface(nullptr);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -639,5 +746,7 @@ int main(int argc, char** argv)
         status |= Discovery();
     if (what == "all" || what == "nfu")
         status |= Nfu(5);
+    if (what == "all" || what == "routed")
+        status |= RoutedScan(40, 250, 20);
     return status;
 }
