@@ -146,6 +146,9 @@ private:
 
     // A modal message box through the installed user interface.
     int ShowMessage(const wxString& message, const wxString& caption, long style, wxWindow* parent = nullptr);
+    // Asks before Set IP takes a device found behind a router out of reach;
+    // true when there is none or the user says send.
+    bool ConfirmReachAfterSetIP(uint32_t address, uint32_t mask);
     // The first selected device of the pool, or null.
     bxUpdateDevice* FirstSelectedDevice() const;
     // True, having told the user why, while a firmware update runs: the

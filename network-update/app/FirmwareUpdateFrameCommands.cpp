@@ -161,6 +161,8 @@ void bxFirmwareUpdateFrame::OnSetIP(wxCommandEvent&)
                 return;
             }
             if (dialog.GetMode() == bxIPSettingsDialog::MODE_DYNAMIC) {
+                if (!ConfirmReachAfterSetIP(0, 0))
+                    return;
                 if (!m_UpdateSocket->Commands().SetIPConfig(0, 0, 0))
                     ShowMessage(busy, _("Set IP"), OK_BOX);
                 return;  // the devices keep their addresses until they renew them
@@ -179,6 +181,8 @@ void bxFirmwareUpdateFrame::OnSetIP(wxCommandEvent&)
                 ShowMessage(refusal, _("Set IP"), OK_BOX);
                 return;
             }
+            if (!ConfirmReachAfterSetIP(address, mask))
+                return;
             // A scan or a MAC/serial wait: nothing was sent, so the list stays.
             if (!m_UpdateSocket->Commands().SetIPConfig(address, mask, dialog.GetGateway())) {
                 ShowMessage(busy, _("Set IP"), OK_BOX);
@@ -191,6 +195,22 @@ void bxFirmwareUpdateFrame::OnSetIP(wxCommandEvent&)
         return;
     ClearDeviceList();
     m_UpdateSocket->Discovery().StartScan();
+}
+
+bool bxFirmwareUpdateFrame::ConfirmReachAfterSetIP(uint32_t address, uint32_t mask)
+{
+    // A device behind a router that leaves its subnet (or takes an address
+    // by DHCP) cannot be asked again from here.
+    const std::vector<bxUpdateDevice*> selected = m_UpdateSocket->Discovery().SelectedDevices();
+    const std::vector<wxString> lost = m_UpdateSocket->Commands().DescribeLostReach(
+        std::vector<const bxUpdateDevice*>(selected.begin(), selected.end()), address, mask);
+    if (lost.empty())
+        return true;
+    wxString question;
+    for (const wxString& line : lost)
+        question += line + (lost.size() > 1 ? "\n" : " ");
+    question += _("Send anyway?");
+    return ShowMessage(question, _("Set IP"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) == wxYES;
 }
 
 void bxFirmwareUpdateFrame::OnExit(wxCommandEvent&) { Close(false); }

@@ -792,6 +792,27 @@ TEST_F(MainWindowLabTest, ScanTargetsFindTheDevicesBehindARouterNowAndAtTheNextS
     for (const wxString& message : ui.messages)
         EXPECT_FALSE(message.StartsWith("Warning: ")) << message;
 
+    // Set IP that would take it to another subnet asks first; No sends nothing.
+    dialogs.SetDialogHandler([](wxDialog* dialog) {
+        auto* settings = dynamic_cast<bxIPSettingsDialog*>(dialog);
+        if (!settings)
+            return int(wxID_CANCEL);
+        settings->GetModeBox()->SetSelection(bxIPSettingsDialog::MODE_STATIC);
+        settings->GetAddressField()->ChangeValue("10.100.9.20");
+        settings->GetMaskField()->ChangeValue("255.255.255.0");
+        settings->GetGatewayField()->ChangeValue("");
+        return int(wxID_OK);
+    });
+    ui.messages.clear();
+    ui.answerYes = false;
+    Command(bxFirmwareUpdateFrame::ID_SET_IP);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], "Set IP: " + behind->DescribeForUser() +
+                                  " will probably not be reachable from this computer afterwards. Send anyway?");
+    RunEventLoopFor(300);
+    EXPECT_TRUE(Simulator().Received(devsim::OP_SET_IP_CONFIG).empty());
+    dialogs.SetDialogHandler(nullptr);
+
     // The next start sweeps the stored block with its first scan.
     delete frame;
     frame = nullptr;
