@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <set>
 
 namespace nfuclitest {
@@ -85,7 +86,7 @@ TEST_F(RoutedLabTest, BadTargetsAreRefusedBeforeAnythingIsSent)
     EXPECT_EQ(DatagramsReceived(), before);
 }
 
-TEST_F(RoutedLabTest, IdentifyAndFlashReachARoutedDevice)
+TEST_F(RoutedLabTest, IdentifyFlashScreenshotAndMacSerialReachARoutedDevice)
 {
     ASSERT_NO_FATAL_FAILURE(StartRouted());
     const std::string routed = "10.100.1.3";
@@ -102,6 +103,18 @@ TEST_F(RoutedLabTest, IdentifyAndFlashReachARoutedDevice)
     EXPECT_EQ(run.status, 0) << run;
     ASSERT_EQ(Simulator().Flashes(size_t(index)).size(), 1u);
     EXPECT_EQ(Simulator().Flashes(size_t(index))[0].crc32, ChecksumOf(image));
+
+    const std::string picture = PathOf("display.bmp");
+    run = Nfu({"--quiet", "screenshot", "--target", "10.100.1.0/24", "--ip", routed, "--output", picture});
+    EXPECT_EQ(run.status, 0) << run;
+    EXPECT_EQ(ReadText(picture).substr(0, 2), "BM");
+
+    // Platform 0x0102 is 258; serials 1 to 500 take the MAC base 2A0000.
+    const std::string macFile = PathOf("macaddress.txt");
+    std::ofstream(macFile) << "macitem = \"Controller\", 2A0000, 1, 500, 258\n";
+    run = Nfu({"set-mac-serial", "--target", "10.100.1.0/24", "--ip", routed, "--serial", "9", "--mac-file", macFile});
+    EXPECT_EQ(run.status, 0) << run;
+    EXPECT_EQ(Simulator().DeviceState(size_t(index)).serial, 9);
 }
 
 TEST_F(RoutedLabTest, SetIpMovesARoutedDeviceWithinItsSubnetAndAsksBeforeTakingItOutOfReach)
