@@ -1,6 +1,7 @@
 #include "cli/NfuOptions.h"
 
 #include "NfuVersion.h"
+#include "cli/NfuFilter.h"
 #include "common/endpoint/ScanTarget.h"
 #include "common/support/UpdateRecord.h"
 
@@ -30,6 +31,10 @@ bool IsNetworkMask(uint32_t mask)
 // Checks that CLI11 leaves to the program; an empty text when all is well.
 std::string CheckCombinations(const bxNfuOptions& o)
 {
+    // Before anything else: an empty --filter is no missing target.
+    std::string filterError;
+    if (o.targets.Filtered() && !bxNfuFilter().Parse(o.targets.filter, filterError))
+        return "--filter: " + filterError;
     const bool targeted = o.command == "flash" || o.command == "identify" || o.command == "set-ip";
     if (targeted && !o.targets.Given())
         return "no devices named: give --all, --ip A or --filter EXPR";
@@ -191,6 +196,8 @@ int bxParseNfuOptions(int argc, char** argv, bxNfuOptions& o, std::ostream& out,
         return 2;
     }
     o.command = app.get_subcommands().front()->get_name();
+    if (const CLI::Option* filter = app.get_subcommands().front()->get_option_no_throw("--filter"))
+        o.targets.filterGiven = filter->count() > 0;
     // An empty text (a script's variable left unset) would check nothing.
     if (flash->count("--expect-firmware") > 0 && o.expectFirmware.empty()) {
         err << "nfu: --expect-firmware needs the firmware text the devices report after the update\n";

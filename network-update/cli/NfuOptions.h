@@ -11,9 +11,11 @@
 struct bxNfuTargets {
     bool all = false;
     std::vector<std::string> addresses;  // --ip, as given
-    std::string filter;                  // --filter, the device list's filter language over nfu's keys
+    std::string filter;                  // --filter, read strictly (NfuFilter.h) over nfu's keys
+    bool filterGiven = false;            // --filter, also with an empty text (refused)
 
-    bool Given() const { return all || !addresses.empty() || !filter.empty(); }
+    bool Filtered() const { return filterGiven || !filter.empty(); }
+    bool Given() const { return all || !addresses.empty() || Filtered(); }
 };
 
 struct bxNfuOptions {

@@ -1,9 +1,9 @@
 #include "cli/NfuSession.h"
 
 #include "Network/UsableInterfaces.h"
-#include "Object/ObjectFilter.h"
 #include "common/endpoint/DeviceFacts.h"
 #include "cli/FlashSummary.h"
+#include "cli/NfuFilter.h"
 #include "cli/NfuProgress.h"
 #include "cli/TextTable.h"
 #include "common/endpoint/UpdateDevice.h"
@@ -183,6 +183,11 @@ bool bxNfuSession::RunUntil(const std::function<bool()>& done, int timeoutMs)
 int bxNfuSession::Run()
 {
     const std::string& command = m_Options.command;
+    std::string filterError;
+    if (m_Options.targets.Filtered() && !bxNfuFilter().Parse(m_Options.targets.filter, filterError)) {
+        Error(FromUtf8("--filter: " + filterError));
+        return EXIT_BAD_INPUT;  // before anything is sent
+    }
     if (command == "interfaces")
         return ListInterfaces();
     if (command == "image")
@@ -334,23 +339,19 @@ std::vector<bxUpdateDevice*> bxNfuSession::SelectTargets(std::vector<std::string
     } else {
         candidates = Devices();
     }
-    if (targets.filter.empty())
+    if (!targets.Filtered())
         return candidates;
 
-    std::vector<std::unique_ptr<bxDeviceFacts>> facts;
-    bxObjectWithPropertiesPool list;
-    for (bxUpdateDevice* device : candidates) {
-        facts.push_back(std::make_unique<bxDeviceFacts>(*device));
-        list.Append(facts.back().get());
-    }
-    bxObjectFilter filter(&list);
-    bxDeviceFacts::RegisterColumns(filter);
-    const bxObjectWithPropertiesPool* passed = filter.Filter(FromUtf8(targets.filter));
+    // Read with the options already; a filter that does not read selects
+    // nothing.
+    bxNfuFilter filter;
+    std::string error;
+    if (!filter.Parse(targets.filter, error))
+        return {};
     std::vector<bxUpdateDevice*> selected;
-    for (size_t i = 0; i < candidates.size(); ++i)
-        if (passed && passed->Find(facts[i].get()))
-            selected.push_back(candidates[i]);
-    list.Clear();
+    for (bxUpdateDevice* device : candidates)
+        if (filter.Passes(bxDeviceFacts(*device)))
+            selected.push_back(device);
     return selected;
 }
 

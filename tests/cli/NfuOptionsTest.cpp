@@ -66,6 +66,8 @@ TEST(NfuOptionsTest, CommandLinesAndTheirExitStatus)
         {{"flash", "a.dfu", "--ip", "10.77.0.10", "--ip", "10.77.0.11"}, RUNS, ""},
         {{"flash", "a.dfu", "--ip", "10.77.0.300"}, 2, "--ip: '10.77.0.300' is not an IPv4 address"},
         {{"flash", "a.dfu", "--filter", "name=Dimmer"}, RUNS, ""},
+        {{"flash", "a.dfu", "--filter", ""}, 2, "--filter: the filter is empty"},  // not "no devices named"
+        {{"scan", "--filter", "nme=Dimmer"}, 2, "--filter: 'nme=Dimmer': nme is no key"},
         {{"flash", "a.dfu", "--all", "--parallel", "64"}, RUNS, ""},
         {{"flash", "a.dfu", "--all", "--parallel", "0"}, 2, "--parallel"},
         {{"flash", "a.dfu", "--all", "--parallel", "65"}, 2, "--parallel"},

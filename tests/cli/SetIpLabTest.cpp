@@ -33,7 +33,7 @@ TEST_F(SetIpLabTest, TwoDevicesAnswerFromTheirNewAddresses)
     EXPECT_EQ(SplitLines(run.out).size(), 4u) << run;
 
     // Back to dynamic addressing: the devices stay where they are.
-    const NfuRun dhcp = Nfu({"set-ip", "--filter", "ip=10.77.0.5", "--dhcp"});
+    const NfuRun dhcp = Nfu({"set-ip", "--filter", "ip=10.77.0.48/28", "--dhcp"});
     EXPECT_EQ(dhcp.status, 0) << dhcp;
     EXPECT_EQ(Simulator().DeviceState(0).staticAddress, 0u);
     EXPECT_EQ(Simulator().DeviceState(1).staticAddress, 0u);
