@@ -145,8 +145,12 @@ void bxUpdateSocket::ReadOneDatagram()
 
 void bxUpdateSocket::ReadWaitingDatagrams()
 {
+    // Bounded in time as well: where each datagram costs much (a long list
+    // to update, a slow machine) the tick must not wait for a whole batch.
+    using namespace std::chrono;
+    const steady_clock::time_point until = steady_clock::now() + milliseconds(READ_BATCH_MS);
     uint8_t buffer[bxProtocol::MAX_DATAGRAM_SIZE];
-    for (int read = 0; read < READS_PER_WAKE && HasSocket(); ++read) {
+    for (int read = 0; read < READS_PER_WAKE && HasSocket() && (read == 0 || steady_clock::now() < until); ++read) {
         uint32_t source = 0;
         const size_t length = Receive(buffer, sizeof buffer, &source);
         if (length == 0)

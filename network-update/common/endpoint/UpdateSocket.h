@@ -46,7 +46,8 @@ class bxUpdateSocket : public wxEvtHandler, public bxEndpointContext {
 public:
     enum { ID_SOCKET = 6000, ID_TIMER = 6001 };
     static constexpr int TIMER_INTERVAL = 100;  // milliseconds
-    static constexpr int READS_PER_WAKE = 64;   // datagrams read in one round of the event loop
+    static constexpr int READS_PER_WAKE = 64;   // datagrams read in one round of the event loop, at most
+    static constexpr int READ_BATCH_MS = 5;     // and for no longer than this
     static constexpr int32_t RECEIVE_BUFFER_SIZE = 2 * 1048576;
 
     // Binds port 6464 on all local addresses and starts the timer. When the
