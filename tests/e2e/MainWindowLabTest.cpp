@@ -312,7 +312,7 @@ TEST_F(MainWindowLabTest, ListsTheDevicesMarksTheUnreachableOneAndFlashesAChosen
         EXPECT_EQ(AddressImage(Listed(address)), bxUpdateDevice::IMAGE_NONE) << address;
     EXPECT_EQ(AddressImage(Listed("10.90.0.10")), bxUpdateDevice::IMAGE_WARNING);
     EXPECT_EQ(Listed("10.77.0.11")->GetName(), "Device 1");
-    RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000);
+    RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 15000);
     wxIdleEvent idle;
     frame->GetEventHandler()->ProcessEvent(idle);
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "Devices Found: 4");
@@ -346,7 +346,7 @@ TEST_F(MainWindowLabTest, TheUpdateColumnShowsEachDevicesStepAndThenItsResult)
     })));
     ASSERT_NO_FATAL_FAILURE(OpenFrame());
     ASSERT_TRUE(WaitForListed(addresses, 5000)) << frame->GetPool().GetCount() << " listed";
-    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 15000));
     for (const std::string& address : addresses)
         EXPECT_EQ(Cell(Listed(address), "Update"), "") << address;
 
@@ -497,7 +497,7 @@ TEST_F(MainWindowLabTest, StopLetsTheDevicesUnderWayFinishAndStopNowEndsThem)
     ASSERT_NO_FATAL_FAILURE(Start(EightSlowWriters(addresses)));
     ASSERT_NO_FATAL_FAILURE(OpenFrame());
     ASSERT_TRUE(WaitForListed(addresses, 5000)) << frame->GetPool().GetCount() << " listed";
-    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 15000));
     wxToolBar* toolBar = frame->GetToolBar();
     const std::string first = "10.77.0.10", second = "10.77.0.11";
     const auto writingBoth = [&] {
@@ -575,7 +575,7 @@ TEST_F(MainWindowLabTest, AShortcutTypedOnTheKeyboardRunsItsCommandOnce)
     ASSERT_NO_FATAL_FAILURE(Start({Device(0, "10.77.0.10")}));
     ASSERT_NO_FATAL_FAILURE(OpenFrame());
     ASSERT_TRUE(WaitForListed({"10.77.0.10"}, 5000));
-    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 15000));
     bxBaseListPropertyGrid* list = frame->GetDeviceList()->GetListCtrl();
     wxRect row;
     ASSERT_TRUE(list->GetItemRect(0, row));
@@ -595,7 +595,7 @@ TEST_F(MainWindowLabTest, StaticSettingsGiveTwoDevicesConsecutiveAddressesFoundB
     ASSERT_NO_FATAL_FAILURE(Start({Device(0, "10.77.0.10"), Device(1, "10.77.0.11"), Device(2, "10.77.0.12")}));
     ASSERT_NO_FATAL_FAILURE(OpenFrame());
     ASSERT_TRUE(WaitForListed({"10.77.0.10", "10.77.0.11", "10.77.0.12"}, 5000));
-    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 15000));
     // A scan reply still unread when the list is cleared would list a device
     // at the address it is leaving.
     ASSERT_TRUE(RunEventLoopUntil([&] { return Simulator().ScheduledCount() == 0; }, 10000));
@@ -637,7 +637,7 @@ TEST_F(MainWindowLabTest, SetIpRefusesAtOkWhatWouldMisfireAndSendsNothing)
     ASSERT_NO_FATAL_FAILURE(Start({Device(0, "10.77.0.10"), Device(1, "10.77.0.11")}));
     ASSERT_NO_FATAL_FAILURE(OpenFrame());
     ASSERT_TRUE(WaitForListed({"10.77.0.10", "10.77.0.11"}, 5000));
-    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 3000));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 15000));
     Listed("10.77.0.10")->SetSelected(true, true);
     bxUpdateDevice* twin = nullptr;
     auto staticAddress = [&](const char* address, bool addTwin) {

@@ -28,8 +28,18 @@ int RealDialogUserInterface::ShowFor(wxDialog& dialog, int milliseconds, ShownPr
 {
     prompt.openedMs = m_Clock();
     wxTimer close;
-    close.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) { dialog.EndModal(wxID_OK); });
+    close.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) {
+        if (dialog.IsModal())
+            dialog.EndModal(wxID_OK);
+    });
     close.StartOnce(milliseconds);
+    wxTimer check;
+    check.Bind(wxEVT_TIMER, [&dialog, this](wxTimerEvent&) {
+        if (closeWhen && closeWhen() && dialog.IsModal())
+            dialog.EndModal(wxID_OK);
+    });
+    if (closeWhen)
+        check.Start(50);
     const int answer = dialog.ShowModal();
     prompt.closedMs = m_Clock();
     shown.push_back(prompt);

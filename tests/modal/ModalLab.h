@@ -53,6 +53,10 @@ public:
                               long, const wxString&) override;
 
     std::function<int(const wxString&)> openMs = [](const wxString&) { return 200; };
+    // When set, a box also closes as soon as this holds (asked every 50 ms
+    // while it is open): for a test that needs the box open until something
+    // has happened behind it, however slow the machine.
+    std::function<bool()> closeWhen;
     int saveOpenMs = 200;
     std::deque<wxString> files;
     std::vector<ShownPrompt> shown;
