@@ -435,12 +435,27 @@ void bxFirmwareUpdateFrame::WidenForTheToolBar()
     wxToolBar* toolBar = GetToolBar();
     if (!toolBar)
         return;
-    const int needed = toolBar->GetBestSize().x + FromDIP(16);
+    // The toolbar's best size leaves out part of a stretchable space and of
+    // the labels; each tool's own width (its picture, its label and the
+    // button's padding) counted as well.
+    int toolsWidth = 0;
+    for (size_t position = 0; position < toolBar->GetToolsCount(); ++position) {
+        const wxToolBarToolBase* tool = toolBar->GetToolByPos(int(position));
+        if (!tool || tool->IsSeparator() || tool->IsStretchableSpace())
+            toolsWidth += FromDIP(8);
+        else
+            toolsWidth += toolBar->GetToolBitmapSize().x + toolBar->GetTextExtent(tool->GetLabel()).x + FromDIP(44);
+    }
+    const int needed = std::max(toolBar->GetBestSize().x, toolsWidth) + FromDIP(16);
     if (needed <= GetClientSize().x)
         return;
     const int display = wxDisplay::GetFromWindow(this);
-    const int screenWidth = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea().width;
-    SetSize(std::min(GetSize().x + needed - GetClientSize().x, screenWidth), GetSize().y);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    SetSize(std::min(GetSize().x + needed - GetClientSize().x, area.width), GetSize().y);
+    // Placed for its usual width: wider now, it moves back onto the screen.
+    const wxRect rect = GetRect();
+    if (rect.GetRight() > area.GetRight())
+        Move(std::max(area.x, area.GetRight() + 1 - rect.width), rect.y);
 #endif
 }
 
