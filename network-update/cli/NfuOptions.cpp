@@ -114,7 +114,7 @@ int bxParseNfuOptions(int argc, char** argv, bxNfuOptions& o, std::ostream& out,
                    "also ask devices behind a router: an address (a directed broadcast such as 10.20.3.255), a "
                    "range 10.20.3.10-10.20.3.99 or a block 10.20.0.0/22, swept by unicast (repeatable; 65536 "
                    "addresses at most)")
-        ->type_name("SPEC");
+        ->type_name("RANGE");
     app.add_option("--pace", o.pace, "datagrams a second of a sweep of the targets (default 2000)")
         ->check(CLI::Range(1, 100000))
         ->type_name("N");
