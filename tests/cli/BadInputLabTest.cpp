@@ -45,16 +45,8 @@ TEST_F(BadInputLabTest, ExitTwoWithAMessageAndNothingSent)
         {{"set-mac-serial", "--ip", "10.77.0.10", "--serial", "5", "--mac-file", missing}, missing},
         {{"scan", "--format", "yaml"}, "yaml"},
     };
-    for (const auto& c : cases) {
-        std::string line = "nfu";
-        for (const std::string& arg : c.args)
-            line += " " + arg;
-        SCOPED_TRACE(line);
-        const NfuRun run = Nfu(c.args, 30000);
-        EXPECT_EQ(run.status, 2) << run;
-        EXPECT_NE(run.err.find(c.said), std::string::npos) << run;
-        EXPECT_EQ(run.out, "") << run;
-    }
+    for (const auto& c : cases)
+        ExpectBadInput(c.args, c.said);
     EXPECT_EQ(DatagramsReceived(), 0u) << "a device heard from nfu";
 }
 

@@ -78,11 +78,8 @@ TEST_F(RoutedLabTest, BadTargetsAreRefusedBeforeAnythingIsSent)
         {"", "empty"},
     };
     const size_t before = DatagramsReceived();
-    for (const auto& c : cases) {
-        const NfuRun run = Nfu({"scan", "--target", c.target});
-        EXPECT_EQ(run.status, 2) << c.target << run;
-        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.target << run;
-    }
+    for (const auto& c : cases)
+        ExpectBadInput({"scan", "--target", c.target}, c.says);
     EXPECT_EQ(DatagramsReceived(), before);
 }
 

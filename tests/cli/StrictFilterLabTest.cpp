@@ -38,15 +38,8 @@ TEST_F(StrictFilterLabTest, RefusedFiltersSendNothing)
         {{"scan", "--filter", "firmware>1.0"}, "firmware is a text"},
     };
     for (const auto& c : cases) {
-        std::string line = "nfu";
-        for (const std::string& arg : c.args)
-            line += " " + arg;
-        SCOPED_TRACE(line);
-        const NfuRun run = Nfu(c.args, 30000);
-        EXPECT_EQ(run.status, 2) << run;
+        const NfuRun run = ExpectBadInput(c.args, c.said);
         EXPECT_NE(run.err.find("--filter: "), std::string::npos) << run;
-        EXPECT_NE(run.err.find(c.said), std::string::npos) << run;
-        EXPECT_EQ(run.out, "") << run;
     }
     EXPECT_EQ(DatagramsReceived(), before) << "a device heard from nfu";
     EXPECT_TRUE(Simulator().Identifies(0).empty());

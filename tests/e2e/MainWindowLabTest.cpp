@@ -53,6 +53,20 @@ using nfutest::RunEventLoopUntil;
 
 constexpr uint16_t PLATFORM = 0x0102;
 
+// Answers the Set IP dialog with a static configuration, as typed: OK, or
+// Cancel for any other dialog.
+int EnterStaticSettings(wxDialog* dialog, const wxString& address, const wxString& mask, const wxString& gateway)
+{
+    auto* settings = dynamic_cast<bxIPSettingsDialog*>(dialog);
+    if (!settings)
+        return wxID_CANCEL;
+    settings->GetModeBox()->SetSelection(bxIPSettingsDialog::MODE_STATIC);
+    settings->GetAddressField()->ChangeValue(address);
+    settings->GetMaskField()->ChangeValue(mask);
+    settings->GetGatewayField()->ChangeValue(gateway);
+    return wxID_OK;
+}
+
 // Records what the user is told and answers file dialogs with queued paths.
 class LabUserInterface : public bxUserInterface {
 public:
@@ -610,16 +624,8 @@ TEST_F(MainWindowLabTest, StaticSettingsGiveTwoDevicesConsecutiveAddressesFoundB
             serials.push_back(device->GetSerial());
         }
     }
-    dialogs.SetDialogHandler([](wxDialog* dialog) {
-        auto* settings = dynamic_cast<bxIPSettingsDialog*>(dialog);
-        if (!settings)
-            return int(wxID_CANCEL);
-        settings->GetModeBox()->SetSelection(bxIPSettingsDialog::MODE_STATIC);
-        settings->GetAddressField()->ChangeValue("10.77.0.50");
-        settings->GetMaskField()->ChangeValue("255.255.255.0");
-        settings->GetGatewayField()->ChangeValue("10.77.0.1");
-        return int(wxID_OK);
-    });
+    dialogs.SetDialogHandler(
+        [](wxDialog* dialog) { return EnterStaticSettings(dialog, "10.77.0.50", "255.255.255.0", "10.77.0.1"); });
     Command(bxFirmwareUpdateFrame::ID_SET_IP);
     ASSERT_TRUE(WaitForListed({"10.77.0.50", "10.77.0.51", "10.77.0.12"}, 8000)) << frame->GetPool().GetCount() << " listed";
     ASSERT_EQ(serials.size(), 2u);
@@ -642,21 +648,15 @@ TEST_F(MainWindowLabTest, SetIpRefusesAtOkWhatWouldMisfireAndSendsNothing)
     bxUpdateDevice* twin = nullptr;
     auto staticAddress = [&](const char* address, bool addTwin) {
         dialogs.SetDialogHandler([=, &twin](wxDialog* dialog) {
-            auto* settings = dynamic_cast<bxIPSettingsDialog*>(dialog);
-            if (!settings)
-                return int(wxID_CANCEL);
-            if (addTwin) {  // answers now, with the selected device's serial and platform
+            if (addTwin && dynamic_cast<bxIPSettingsDialog*>(dialog)) {
+                // answers now, with the selected device's serial and platform
                 twin = new bxUpdateDevice();
                 twin->SetAddress(ParseAddress("10.77.0.99"));
                 twin->SetSerial(Listed("10.77.0.10")->GetSerial());
                 twin->SetPlatform(Listed("10.77.0.10")->GetPlatform());
                 frame->GetPool().Add(twin);
             }
-            settings->GetModeBox()->SetSelection(bxIPSettingsDialog::MODE_STATIC);
-            settings->GetAddressField()->ChangeValue(address);
-            settings->GetMaskField()->ChangeValue("255.255.255.0");
-            settings->GetGatewayField()->ChangeValue("0.0.0.0");
-            return int(wxID_OK);
+            return EnterStaticSettings(dialog, address, "255.255.255.0", "0.0.0.0");
         });
     };
     staticAddress("10.77.0.11", false);
@@ -793,16 +793,8 @@ TEST_F(MainWindowLabTest, ScanTargetsFindTheDevicesBehindARouterNowAndAtTheNextS
         EXPECT_FALSE(message.StartsWith("Warning: ")) << message;
 
     // Set IP that would take it to another subnet asks first; No sends nothing.
-    dialogs.SetDialogHandler([](wxDialog* dialog) {
-        auto* settings = dynamic_cast<bxIPSettingsDialog*>(dialog);
-        if (!settings)
-            return int(wxID_CANCEL);
-        settings->GetModeBox()->SetSelection(bxIPSettingsDialog::MODE_STATIC);
-        settings->GetAddressField()->ChangeValue("10.100.9.20");
-        settings->GetMaskField()->ChangeValue("255.255.255.0");
-        settings->GetGatewayField()->ChangeValue("");
-        return int(wxID_OK);
-    });
+    dialogs.SetDialogHandler(
+        [](wxDialog* dialog) { return EnterStaticSettings(dialog, "10.100.9.20", "255.255.255.0", ""); });
     ui.messages.clear();
     ui.answerYes = false;
     Command(bxFirmwareUpdateFrame::ID_SET_IP);

@@ -104,9 +104,9 @@ void bxDiscovery::RunSweep()
     const bxProtocol::Datagram request = bxProtocol::MakeRequest(bxProtocol::OP_INFO_REQUEST);
     while (sweep.credit >= 1 && sweep.next < sweep.toAsk.size()) {
         const uint32_t address = sweep.toAsk[sweep.next++];
-        sweep.credit -= 1;
         if (sweep.answered.count(address))
-            continue;
+            continue;  // answered meanwhile: costs the link nothing
+        sweep.credit -= 1;
         if (!m_Context.Send(request, bxProtocol::FormatAddress(address)))
             for (const bxScanTarget& target : m_Targets.Targets())
                 if (target.Contains(address) &&

@@ -79,6 +79,19 @@ size_t NfuLabTest::DatagramsReceived()
     return count;
 }
 
+NfuRun NfuLabTest::ExpectBadInput(const std::vector<std::string>& args, const std::string& said)
+{
+    std::string line = "nfu";
+    for (const std::string& arg : args)
+        line += " " + arg;
+    SCOPED_TRACE(line);
+    const NfuRun run = Nfu(args, 30000);
+    EXPECT_EQ(run.status, 2) << run;
+    EXPECT_NE(run.err.find(said), std::string::npos) << run;
+    EXPECT_EQ(run.out, "") << run;
+    return run;
+}
+
 uint32_t ChecksumOf(Bytes image)
 {
     image.resize((image.size() + 255) / 256 * 256, 0);

@@ -54,6 +54,9 @@ protected:
     std::string HomeFolder() const { return PathOf("home"); }
     // Datagrams that reached the simulator so far.
     size_t DatagramsReceived();
+    // Runs nfu and expects it refused as bad input: exit status 2, `said` on
+    // standard error, nothing on standard output. Returns the run.
+    NfuRun ExpectBadInput(const std::vector<std::string>& args, const std::string& said);
 };
 
 // The tests' plain image (support/TestImage.h).
