@@ -474,6 +474,68 @@ TEST_F(TransferTest, OnlyTheUpdatedDevicesReportEndsTheWaitAndItMustReportFirmwa
     EXPECT_EQ(endpoint.Updates().GetResults()[0].outcome, bxUpdateOutcome::Failed);
 }
 
+// A device behind a router may come back from its update on another address
+// of its subnet (a new lease), where its old address does not reach it: while
+// it is polled for, the scan targets are asked too, at most once a second, but
+// never a device of the run in the middle of its update, and only for a device
+// found through a target.
+TEST_F(TransferTest, ARoutedDeviceIsSoughtInTheScanTargetsAfterItsUpdate)
+{
+    constexpr uint32_t ROUTED = 0x0A640102;   // 10.100.1.2
+    constexpr uint32_t WRITING = 0x0A640105;  // 10.100.1.5, written meanwhile
+    bxScanTargets targets;
+    wxString error;
+    ASSERT_TRUE(targets.Assign({"10.100.1.0/29"}, error)) << error;  // .1 to .6
+    endpoint.Discovery().SetScanTargets(targets);
+
+    for (const bool throughTarget : {false, true}) {
+        SCOPED_TRACE(throughTarget ? "found through a target" : "not found through a target");
+        DeviceReply second;
+        second.mac[5] = 0x77;
+        AddDevice(ROUTED)->SetFoundThroughTarget(throughTarget);
+        AddDevice(WRITING, true, second)->SetFoundThroughTarget(throughTarget);
+        endpoint.Updates().SetParallelTransfers(2);
+        StartUpdate(image);
+        endpoint.Ticks(1);
+        Deliver(DeviceReply().Build(), ROUTED);
+        Deliver(second.Build(), WRITING);
+        Reply(OP_CONNECT_ACK, ROUTED);
+        Reply(OP_CONNECT_ACK, WRITING);
+        endpoint.Ticks(51);
+        Reply(OP_ERASE_ACK, ROUTED);
+        Reply(OP_ERASE_ACK, WRITING);
+        for (int block = 0; block < 4; ++block)
+            Reply(OP_WRITE_ACK, ROUTED);
+        Reply(OP_FINISH_ACK, ROUTED);
+        const int finished = endpoint.ticks;
+        endpoint.Ticks(50);  // two seconds' quiet, then three of polling
+
+        std::map<wxString, std::vector<int>> asked;
+        for (const SentDatagram& request : endpoint.SentWith(OP_INFO_REQUEST))
+            if (request.tick > finished && request.host != "10.100.1.2")
+                asked[request.host].push_back(request.tick);
+        if (throughTarget) {
+            EXPECT_EQ(asked.size(), 4u);  // besides its own address, every other but the one being written
+            EXPECT_EQ(asked.count("10.100.1.5"), 0u);
+            for (const char* host : {"10.100.1.1", "10.100.1.3", "10.100.1.6"}) {
+                ASSERT_EQ(asked[host].size(), 3u) << host;
+                EXPECT_GE(asked[host][1] - asked[host][0], 10) << host;
+            }
+        } else {
+            EXPECT_TRUE(asked.empty());
+        }
+        // Back at .4, known by its MAC address.
+        Deliver(DeviceReply().Build(), 0x0A640104);
+        ASSERT_FALSE(endpoint.Updates().GetResults().empty());
+        EXPECT_EQ(endpoint.Updates().GetResults().front().outcome, bxUpdateOutcome::Updated);
+        endpoint.Updates().Abort();
+        endpoint.Ticks(5);
+        ASSERT_EQ(endpoint.GetState(), ST_IDLE);
+        endpoint.sent.clear();
+        pool.Clear(true, false, false);
+    }
+}
+
 // Devices that answer every request at once, as the simulator's prompt
 // devices do; they keep what is written to them.
 class PromptDevicesTest : public TransferTest {

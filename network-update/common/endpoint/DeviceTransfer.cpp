@@ -370,6 +370,11 @@ void bxDeviceTransfer::WaitForSettings()
         Send(bxProtocol::MakeRequest(bxProtocol::OP_INFO_REQUEST));
 }
 
+bool bxDeviceTransfer::IsPollingForReport() const
+{
+    return m_State == ST_WAITING_FOR_SETTINGS && m_Elapsed > SETTINGS_QUIET_TIME;
+}
+
 void bxDeviceTransfer::Send(const bxProtocol::Datagram& datagram)
 {
     m_Host.SendTo(datagram.data(), datagram.size(), m_HostText);

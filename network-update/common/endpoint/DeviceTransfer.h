@@ -104,6 +104,8 @@ public:
     uint32_t GetBlocksAcknowledged() const;
     // True while it waits for the device to report after the finish.
     bool IsAwaitingReport() const { return m_State == ST_WAITING_FOR_SETTINGS; }
+    // True once the device had its time to restart and is asked at every tick.
+    bool IsPollingForReport() const;
     // The link's round trips as measured on the blocks.
     const bxRetransmissionTimer& GetRetransmissionTimer() const { return m_Timer; }
     // Copies of blocks sent, all blocks together.

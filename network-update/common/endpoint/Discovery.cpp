@@ -97,10 +97,7 @@ void bxDiscovery::RunSweep()
         sweep.next = 0;
         sweep.roundEndedMs = -1;
     }
-    // Paced by the clock, not by the ticks, which come late under load; a
-    // late tick sends no more than 200 ms worth at once.
-    sweep.credit = std::min(sweep.credit + (now - sweep.lastMs) * m_Pace / 1000.0, std::max(1.0, m_Pace * 0.2));
-    sweep.lastMs = now;
+    AddPacedCredit(sweep.credit, sweep.lastMs);
     const bxProtocol::Datagram request = bxProtocol::MakeRequest(bxProtocol::OP_INFO_REQUEST);
     while (sweep.credit >= 1 && sweep.next < sweep.toAsk.size()) {
         const uint32_t address = sweep.toAsk[sweep.next++];
@@ -112,6 +109,43 @@ void bxDiscovery::RunSweep()
                 if (target.Contains(address) &&
                     std::find(m_UnsentTargets.begin(), m_UnsentTargets.end(), target.text) == m_UnsentTargets.end())
                     m_UnsentTargets.push_back(target.text);
+    }
+}
+
+// Paced by the clock, not by the ticks, which come late under load; a late
+// tick sends no more than 200 ms worth at once.
+void bxDiscovery::AddPacedCredit(double& credit, double& lastMs) const
+{
+    const double now = m_Context.SteadyMilliseconds();
+    credit = std::min(credit + (now - lastMs) * m_Pace / 1000.0, std::max(1.0, m_Pace * 0.2));
+    lastMs = now;
+}
+
+void bxDiscovery::RunReturnSweep(const std::unordered_set<uint32_t>& busy)
+{
+    if (m_Targets.Empty())
+        return;
+    ReturnSweep& sweep = m_Return;
+    const double now = m_Context.SteadyMilliseconds();
+    if (!sweep.active || sweep.next >= sweep.addresses.size()) {
+        if (sweep.startedMs >= 0 && now - sweep.startedMs < 1000)
+            return;
+        if (sweep.addresses.empty())
+            sweep.addresses = m_Targets.Addresses();
+        sweep.active = true;
+        sweep.next = 0;
+        sweep.startedMs = now;
+        sweep.lastMs = now;
+        sweep.credit = 0;
+    }
+    AddPacedCredit(sweep.credit, sweep.lastMs);
+    const bxProtocol::Datagram request = bxProtocol::MakeRequest(bxProtocol::OP_INFO_REQUEST);
+    while (sweep.credit >= 1 && sweep.next < sweep.addresses.size()) {
+        const uint32_t address = sweep.addresses[sweep.next++];
+        if (busy.count(address))
+            continue;  // writing: its transfer alone speaks to it
+        sweep.credit -= 1;
+        m_Context.Send(request, bxProtocol::FormatAddress(address));
     }
 }
 

@@ -64,6 +64,16 @@ public:
     // route, for one), each named once.
     const std::vector<wxString>& GetUnsentTargets() const { return m_UnsentTargets; }
 
+    // While a device found through a target comes back from its update (the
+    // endpoint's tick during a run): a round of info requests to the target
+    // addresses at most once a second, paced like a sweep, so that a device
+    // that came back on another address answers and is known by its MAC
+    // address. `busy`: addresses of devices in the middle of their update,
+    // which are not asked.
+    void RunReturnSweep(const std::unordered_set<uint32_t>& busy);
+    // No device is awaited any more.
+    void EndReturnSweep() { m_Return = ReturnSweep(); }
+
     // The first device in the pool with this address, or null.
     bxUpdateDevice* FindDevice(uint32_t address) const;
     // Creates or refreshes the device that sent an info reply and lets the
@@ -94,6 +104,9 @@ private:
 
     void StartSweep();
     void RunSweep();
+    // Adds what the time since the last call allows to `credit`, at most
+    // 200 ms worth (ticks come late under load).
+    void AddPacedCredit(double& credit, double& lastMs) const;
     void NoteAnswer(uint32_t source);
     bxUpdateDevice* FindDeviceByWalking(uint32_t address) const;
     void IndexAddress(bxUpdateDevice* device, uint32_t address);
@@ -121,4 +134,12 @@ private:
         std::unordered_set<uint32_t> answered;
     } m_Sweep;
     std::vector<wxString> m_UnsentTargets;
+    struct ReturnSweep {
+        bool active = false;
+        std::vector<uint32_t> addresses;
+        size_t next = 0;
+        double startedMs = -1;
+        double lastMs = 0;
+        double credit = 0;
+    } m_Return;
 };

@@ -14,6 +14,7 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 bxUpdateRun::bxUpdateRun(bxEndpointContext& context, bxDiscovery& discovery)
     : m_Context(context), m_Discovery(discovery)
@@ -129,8 +130,31 @@ void bxUpdateRun::Tick()
             StartNextDevice(slot);
         }
     }
+    if (m_Active)
+        AskForReturningDevices();
     EndIfDone();
     ReportChanges(before);
+}
+
+void bxUpdateRun::AskForReturningDevices()
+{
+    bool awaited = false;
+    std::unordered_set<uint32_t> busy;
+    for (const Slot& slot : m_Slots) {
+        if (!slot.transfer)
+            continue;
+        if (!slot.transfer->IsAwaitingReport()) {
+            busy.insert(slot.transfer->GetAddress());
+            continue;
+        }
+        const bxUpdateDevice* device = slot.transfer->GetDevice();
+        if (slot.transfer->IsPollingForReport() && device && device->IsFoundThroughTarget())
+            awaited = true;
+    }
+    if (awaited)
+        m_Discovery.RunReturnSweep(busy);
+    else
+        m_Discovery.EndReturnSweep();
 }
 
 void bxUpdateRun::StartNextDevice(Slot& slot)

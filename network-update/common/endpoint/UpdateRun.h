@@ -167,6 +167,10 @@ private:
     // Closes the run's record and tells the listener.
     void Finish();
     Slot* SlotFor(uint32_t address);
+    // A device found through a scan target may come back from its update on
+    // another address, which its own address no longer reaches: while one is
+    // polled for, the scan targets are asked as well.
+    void AskForReturningDevices();
     // The transfer an info reply belongs to: by address while it checks the
     // platform, or the one awaiting the report of the device that sent it
     // (by MAC address, see bxDeviceTransfer::IsFromDevice).
