@@ -2,8 +2,8 @@
 # packages CPack makes of it (scripts/package):
 #   network-firmware-update         the window program, nfu, scramble, the desktop
 #                                   entry, icons, AppStream metainfo, man pages,
-#                                   translations: every install rule that names
-#                                   no component of its own
+#                                   translations, the Ansible collection: every
+#                                   install rule that names no component of its own
 #   network-firmware-update-devsim  the device simulator (component devsim)
 # Man pages and the changelog are installed compressed, as Debian wants them.
 include(GNUInstallDirs)
@@ -74,6 +74,10 @@ install(FILES ${packaging}/linux/network-firmware-update.desktop DESTINATION ${C
 install(FILES ${packaging}/linux/org.example.NetworkFirmwareUpdate.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${packaging}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+# The Ansible collection, where Debian's ansible-core looks for collections.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/integrations/ansible/
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/ansible/collections/ansible_collections/network_firmware_update/fleet
+  PATTERN __pycache__ EXCLUDE PATTERN "*.pyc" EXCLUDE)
 set(packages ${NFU_PACKAGE} ${NFU_PACKAGE_DEVSIM})
 set(components ${NFU_MAIN_COMPONENT} devsim)
 foreach(package component IN ZIP_LISTS packages components)
