@@ -137,6 +137,7 @@ private:
     // Offers to save the picture (through the endpoint's prompt queue: it
     // comes while the endpoint handles a datagram).
     void OnScreenshot(const bxScreenshot& screenshot) override;
+    void OnSweepEnded(const std::vector<wxString>& unsentTargets) override;
     // The "Update" column follows the run.
     void OnRunStarted() override;
     void OnPhase(uint32_t address, bxEndpointState state) override;

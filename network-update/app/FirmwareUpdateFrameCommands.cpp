@@ -390,6 +390,19 @@ void bxFirmwareUpdateFrame::OnScreenshot(const bxScreenshot& screenshot)
     bxOfferScreenshot(m_UpdateSocket->GetPrompts(), this, screenshot, device ? device->GetName() : wxString());
 }
 
+// Called during the endpoint's tick: the box goes through its prompt queue.
+void bxFirmwareUpdateFrame::OnSweepEnded(const std::vector<wxString>& unsentTargets)
+{
+    if (unsentTargets.empty())
+        return;
+    wxString names;
+    for (const wxString& target : unsentTargets)
+        names += "\n    " + target;
+    m_UpdateSocket->GetPrompts().Tell(
+        wxString::Format(_("These scan targets were not searched: this computer has no route to them.%s"), names),
+        _("Scan Targets"), wxOK | wxICON_WARNING);
+}
+
 void bxFirmwareUpdateFrame::OnClose(wxCloseEvent& event)
 {
     if (event.CanVeto() && m_UpdateSocket && m_UpdateSocket->IsUpdating() &&

@@ -725,6 +725,23 @@ TEST_F(MainWindowLabTest, TheReachabilityImageFollowsAnInterfaceAddedAndRemovedW
     EXPECT_EQ(AddressImage(Listed("10.77.0.10")), bxUpdateDevice::IMAGE_NONE);
 }
 
+// A scan target this computer has no route to is named once, in one box at
+// the end of the sweep; the other targets are swept all the same.
+TEST_F(MainWindowLabTest, AScanTargetWithoutARouteIsNamedOnceAndTheOthersAreSwept)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({Device(0, "10.77.0.10"), Device(1, "10.77.0.11")}));
+    ASSERT_TRUE(Lab().AddUnreachableRoute("10.200.0.0/16"));
+    bxSettings::Open()->Write("ScanTargets", "10.200.0.1-10.200.0.3;10.77.0.11");
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    ASSERT_TRUE(WaitForListed({"10.77.0.10", "10.77.0.11"}, 5000));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 15000));
+    RunEventLoopFor(300);  // the box is raised once the tick has returned
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], "Scan Targets: These scan targets were not searched: this computer has no route to "
+                              "them.\n    10.200.0.1-10.200.0.3");
+    EXPECT_TRUE(Listed("10.77.0.11")->IsFoundThroughTarget());
+}
+
 // Devices behind a router do not hear the broadcasts: a block typed into
 // the scan targets dialog is swept by the next scan, which the status line
 // counts, and by the first scan of the next start. An update of a device

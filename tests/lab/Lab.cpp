@@ -232,6 +232,11 @@ int Lab::RoutedSubnetOf(const std::string& address) const
     return subnet < m_RoutedSubnets ? subnet : -1;
 }
 
+bool Lab::AddUnreachableRoute(const std::string& block)
+{
+    return RunBatch(m_HostNs, {"route add unreachable " + block}, "unreachable route");
+}
+
 bool Lab::SetBroadcastForwarding(bool on)
 {
     if (m_RouterNs.empty()) return false;

@@ -126,6 +126,9 @@ public:
     // Whether the router forwards directed broadcasts (10.100.K.255) from the host's link. It may
     // change while a program runs. False when the lab has no router.
     bool SetBroadcastForwarding(bool on);
+    // Makes the host side's sends to this block fail as on a computer without a route there
+    // (an unreachable route beside the default one), e.g. "10.200.0.0/16".
+    bool AddUnreachableRoute(const std::string& block);
 
     // Starts a program inside one of the namespaces (see LabProcess::Start).
     std::unique_ptr<LabProcess> StartInHost(const std::vector<std::string>& argv,

@@ -1,5 +1,6 @@
 #include "common/endpoint/Discovery.h"
 
+#include "common/endpoint/EndpointListener.h"
 #include "common/endpoint/InterfaceLists.h"
 #include "common/endpoint/UpdateDevice.h"
 #include "common/protocol/InfoReply.h"
@@ -90,6 +91,8 @@ void bxDiscovery::RunSweep()
                 silent.push_back(address);
         if (silent.empty() || sweep.round >= SWEEP_ROUNDS) {
             sweep.active = false;
+            if (bxEndpointListener* listener = m_Context.GetListener())
+                listener->OnSweepEnded(m_UnsentTargets);
             return;
         }
         ++sweep.round;

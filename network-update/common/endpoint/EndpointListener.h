@@ -43,4 +43,7 @@ public:
     // while the endpoint handles a datagram: a dialog goes through the
     // endpoint's prompt queue.
     virtual void OnScreenshot(const bxScreenshot&) {}
+    // A scan's sweep of its targets ended; `unsentTargets` names the targets
+    // it could not send to (no route to them, for one), each once.
+    virtual void OnSweepEnded(const std::vector<wxString>& /*unsentTargets*/) {}
 };
