@@ -33,14 +33,33 @@ std::string bxDescribeOutcome(const bxUpdateRecord& result)
     return text;
 }
 
+wxString bxNotFoundMessage(const bxNfuTarget& target)
+{
+    switch (target.kind) {
+    case bxNfuTarget::Kind::Mac:
+        return _("no device has this MAC address");
+    case bxNfuTarget::Kind::Serial:
+        return _("no device has this serial number");
+    case bxNfuTarget::Kind::Address:
+        break;
+    }
+    return _("no device answers from this address");
+}
+
 std::vector<bxUpdateRecord> bxFlashSummary::AllRecords() const
 {
     std::vector<bxUpdateRecord> records = results;
-    for (const std::string& address : notFound) {
+    for (const bxNfuTarget& target : notFound) {
         bxUpdateRecord record;
-        record.addressText = wxString::FromUTF8(address.c_str());
+        const wxString text = wxString::FromUTF8(target.text.c_str());
+        if (target.kind == bxNfuTarget::Kind::Mac)
+            record.macText = text;
+        else if (target.kind == bxNfuTarget::Kind::Serial)
+            record.serialText = text;
+        else
+            record.addressText = text;
         record.outcome = bxUpdateOutcome::NotFound;
-        record.message = _("no device answers from this address");
+        record.message = bxNotFoundMessage(target);
         records.push_back(record);
     }
     return records;
@@ -51,29 +70,42 @@ void bxFlashSummary::PrintTable(std::ostream& out) const
     bxTextTable table({bxUtf8(_("Name")), bxUtf8(_("IP Address")), bxUtf8(_("Serial Nr")),
                        bxUtf8(_("Firmware before")), bxUtf8(_("Firmware after")), bxUtf8(_("Result")),
                        bxUtf8(_("Seconds"))});
-    size_t counts[bxUpdateOutcomeCount] = {};
     for (const bxUpdateRecord& r : AllRecords()) {
-        table.AddRow({bxUtf8(r.name), bxUtf8(r.addressText), bxUtf8(r.serialText), bxUtf8(r.firmwareBefore),
+        // A target not found is named as given (its address, MAC or serial).
+        const wxString address = r.outcome == bxUpdateOutcome::NotFound && r.addressText.empty()
+                                     ? (r.macText.empty() ? r.serialText : r.macText)
+                                     : r.addressText;
+        table.AddRow({bxUtf8(r.name), bxUtf8(address), bxUtf8(r.serialText), bxUtf8(r.firmwareBefore),
                       bxUtf8(r.firmwareAfter), bxDescribeOutcome(r), Seconds(r.seconds)});
-        ++counts[size_t(r.outcome)];
     }
     table.PrintAligned(out);
+    out << "\n" << CountsLine() << "\n";
+}
 
-    auto count = [&counts](bxUpdateOutcome outcome) { return (unsigned long)counts[size_t(outcome)]; };
-    out << "\n"
-        << bxUtf8(wxString::Format(_("%lu updated, %lu current, %lu unconfirmed, %lu mismatch, %lu not suitable, "
+std::string bxFlashSummary::CountsLine() const
+{
+    // Counted from the report itself, so that the two can never disagree.
+    const nlohmann::ordered_json counts = ToJson()["summary"];
+    auto count = [&counts](bxUpdateOutcome outcome) {
+        return counts.value(bxUpdateOutcomeCode(outcome), nlohmann::ordered_json(0)).get<unsigned long>();
+    };
+    return bxUtf8(wxString::Format(_("%lu updated, %lu current, %lu unconfirmed, %lu mismatch, %lu not suitable, "
                                      "%lu failed, %lu not tried, %lu interrupted, %lu not found"),
                                    count(bxUpdateOutcome::Updated), count(bxUpdateOutcome::Current),
                                    count(bxUpdateOutcome::Unconfirmed), count(bxUpdateOutcome::Mismatch),
                                    count(bxUpdateOutcome::NotSuitable), count(bxUpdateOutcome::Failed),
                                    count(bxUpdateOutcome::NotTried), count(bxUpdateOutcome::Interrupted),
-                                   count(bxUpdateOutcome::NotFound)))
-        << "\n";
+                                   count(bxUpdateOutcome::NotFound)));
 }
 
 nlohmann::ordered_json bxFlashSummary::ToJson() const
 {
-    return bxUpdateReportJson(AllRecords(), image, imageChecksum);
+    nlohmann::ordered_json report = bxUpdateReportJson(AllRecords(), image, imageChecksum);
+    nlohmann::ordered_json missing = nlohmann::ordered_json::array();
+    for (const bxNfuTarget& target : notFound)
+        missing.push_back(target.text);
+    report["not_found"] = missing;
+    return report;
 }
 
 bool bxFlashSummary::AllUpdated() const

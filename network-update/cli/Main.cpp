@@ -4,10 +4,12 @@
 // error; the exit status says how it went (see NfuSession).
 #include "cli/NfuOptions.h"
 #include "cli/NfuSession.h"
+#include "cli/NfuUserInterface.h"
 #include "common/support/Trace.h"
 #include "common/support/Translations.h"
 
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/stdpaths.h>
 
 #include <csignal>
@@ -41,8 +43,11 @@ int main(int argc, char** argv)
         // Table titles and messages in the user's language; keys, JSON, the
         // CSV header and result codes are English in every language.
         bxSetUpTranslations(wxStandardPaths::Get().GetExecutablePath());
-        // Standard output carries the results only.
+        // Standard output carries the results only; standard error nfu's
+        // own sentences (the toolkit's log lines with --verbose alone).
         bxSetTraceSink([](const wxString&) {});
+        delete wxLog::SetActiveTarget(new bxNfuLog(options.verbose));
+        wxLog::DisableTimestamp();
         std::signal(SIGINT, OnInterrupt);
         std::signal(SIGTERM, OnInterrupt);
         int status = 0;

@@ -1,15 +1,17 @@
 #include "cli/NfuSession.h"
 
 #include "Network/UsableInterfaces.h"
-#include "common/endpoint/DeviceFacts.h"
 #include "cli/FlashSummary.h"
+#include "cli/NfuEndpoint.h"
 #include "cli/NfuFilter.h"
 #include "cli/NfuProgress.h"
+#include "cli/NfuTerminal.h"
 #include "cli/TextTable.h"
+#include "common/endpoint/DeviceFacts.h"
 #include "common/endpoint/UpdateDevice.h"
-#include "common/endpoint/UpdateSocket.h"
 #include "common/firmware/FirmwareFile.h"
 #include "common/protocol/UpdateProtocol.h"
+#include "common/support/JournalFile.h"
 #include "common/support/MacAddressFile.h"
 #include "common/support/Settings.h"
 #include "common/support/UpdateJournal.h"
@@ -23,12 +25,12 @@
 #include <wx/log.h>
 #include <wx/time.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <algorithm>
+#include <map>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -53,18 +55,40 @@ uint32_t ParsedAddress(const std::string& text)
 
 int64_t NowMs() { return wxGetLocalTimeMillis().GetValue(); }
 
-// Follows a flash run: its end, and the progress on standard error unless
-// nfu is quiet.
+bool ByAddress(const bxUpdateDevice* a, const bxUpdateDevice* b) { return a->GetAddress() < b->GetAddress(); }
+
+std::string Hex8(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+nlohmann::ordered_json TextOrNull(const std::string& text)
+{
+    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+}
+
+// Follows a flash run: which device is in which phase (for Ctrl+C), its
+// end, the progress on standard error, and the journal's lines on standard
+// output with --journal -.
 class FlashListener : public bxEndpointListener {
 public:
-    explicit FlashListener(bxNfuProgress* progress) : m_Progress(progress) {}
+    FlashListener(bxNfuProgress* progress, bxNfuUserInterface& ui, std::ostream* journalLines)
+        : m_Progress(progress), m_Ui(ui), m_JournalLines(journalLines), m_Host(bxHostName()), m_User(bxUserName())
+    {
+    }
     void OnDeviceStarted(const bxUpdateRecord& result) override
     {
+        running[result.address] = {bxUtf8(result.name + " (" + result.addressText + ")"), ST_NEXT_DEVICE};
         if (m_Progress)
             m_Progress->OnDeviceStarted(result);
     }
     void OnPhase(uint32_t address, bxEndpointState state) override
     {
+        auto found = running.find(address);
+        if (found != running.end())
+            found->second.state = state;
         if (m_Progress)
             m_Progress->OnPhase(address, state);
     }
@@ -75,8 +99,17 @@ public:
     }
     void OnDeviceEnded(const bxUpdateRecord& result) override
     {
+        running.erase(result.address);
+        // The progress and the summary name the device with its failure:
+        // the endpoint's box with the bare message is not shown again.
+        if (!result.message.empty())
+            m_Ui.SaidElsewhere(result.message);
         if (m_Progress)
             m_Progress->OnDeviceEnded(result);
+        if (m_JournalLines) {
+            *m_JournalLines << bxUpdateJournal::LineOf(result, m_Host, m_User, bxNfuProgramVersion());
+            m_JournalLines->flush();
+        }
     }
     void OnRunEnded(const std::vector<bxUpdateRecord>& results) override
     {
@@ -84,10 +117,19 @@ public:
             m_Progress->OnRunEnded(results);
         ended = true;
     }
+
+    struct Running {
+        std::string label;
+        bxEndpointState state;
+    };
+    std::map<uint32_t, Running> running;  // by address: the devices whose update is under way
     bool ended = false;
 
 private:
     bxNfuProgress* m_Progress;
+    bxNfuUserInterface& m_Ui;
+    std::ostream* m_JournalLines;
+    std::string m_Host, m_User;
 };
 
 // Notes how a MAC/serial assignment ended.
@@ -162,6 +204,12 @@ void bxNfuSession::Say(const wxString& text) const
         Error(text);
 }
 
+void bxNfuSession::PrintJson(const nlohmann::ordered_json& json) const
+{
+    m_Out << json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    m_Out.flush();
+}
+
 bool bxNfuSession::Interrupted() const { return g_StopRequested != 0; }
 
 bool bxNfuSession::RunUntil(const std::function<bool()>& done, int timeoutMs)
@@ -217,7 +265,7 @@ int bxNfuSession::Run()
 
 int bxNfuSession::Prepare()
 {
-    m_Endpoint = std::make_unique<bxUpdateSocket>();
+    m_Endpoint = std::make_unique<bxNfuEndpoint>();
     m_Endpoint->SetPool(&m_Pool);
     if (!m_Endpoint->HasSocket()) {
         Error(_("UDP port 6464 cannot be used (another program holds it?): nothing was sent."));
@@ -256,12 +304,32 @@ int bxNfuSession::Prepare()
     m_Endpoint->Discovery().SetSweepPace(m_Options.pace);
     if (!Scan())
         return Interrupted() ? EXIT_INTERRUPTED : EXIT_FAILED;
+    if (!ScanWasSent())
+        return EXIT_FAILED;
     return -1;
+}
+
+bool bxNfuSession::ScanWasSent()
+{
+    const bxNfuEndpoint::Sends sends = m_Endpoint->GetSends();
+    const std::set<std::string> unrouted = m_Endpoint->UnroutedHosts();
+    if (m_Options.verbose)
+        for (const std::string& host : unrouted)
+            Error(wxString::Format(_("debug: no route to %s: the scan was not sent there"), FromUtf8(host)));
+    if (sends.sent > 0 || sends.failed == 0)
+        return true;
+    if (!unrouted.empty())
+        Error(_("no route to any network: the scan could not be sent (is a network interface up, with an IPv4 "
+                "address and a route?)"));
+    else
+        Error(_("the scan could not be sent: the network refused every datagram"));
+    return false;
 }
 
 bool bxNfuSession::Scan()
 {
     bxDiscovery& discovery = m_Endpoint->Discovery();
+    m_Endpoint->ResetSends();
     discovery.StartScan(m_Options.rounds);
     // The broadcast rounds, and a sweep's rounds at its pace with their
     // waits for late answers.
@@ -269,7 +337,7 @@ bool bxNfuSession::Scan()
         double(discovery.GetScanTargets().AddressCount()) * 1000.0 / discovery.GetSweepPace() * bxDiscovery::SWEEP_ROUNDS +
         bxDiscovery::SWEEP_ROUNDS * bxDiscovery::SWEEP_GRACE_MS;
     const int timeoutMs = m_Options.rounds * 100 + 5000 + (discovery.GetScanTargets().Empty() ? 0 : int(sweepMs));
-    const bool live = !m_Options.quiet && isatty(STDERR_FILENO);
+    const bool live = !m_Options.quiet && bxNfuLiveTerminal();
     int64_t lastShown = NowMs();
     const bool ended = RunUntil(
         [&] {
@@ -302,10 +370,14 @@ void bxNfuSession::ShowSweepProgress(bool live) const
             : wxString::Format(_("scan targets: asking the %lu silent addresses again, %lu asked, %lu answered"),
                                (unsigned long)progress.toAsk, (unsigned long)progress.asked,
                                (unsigned long)progress.answered);
-    if (live)
-        std::fprintf(stderr, "\r\033[Knfu: %s", bxTextTable::Printable(bxUtf8(text), true).c_str());
-    else
-        std::fprintf(stderr, "nfu: %s\n", bxTextTable::Printable(bxUtf8(text), true).c_str());
+    const std::string line = "nfu: " + bxTextTable::Printable(bxUtf8(text), true);
+    if (live) {
+        // Cut short of the terminal's edge: a wrapped line would not be overwritten.
+        const int width = bxNfuTerminalWidth();
+        std::fprintf(stderr, "\r\033[K%s", (width > 1 ? bxTextTable::Cut(line, size_t(width - 1)) : line).c_str());
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
     std::fflush(stderr);
 }
 
@@ -324,35 +396,91 @@ bxUpdateDevice* bxNfuSession::DeviceAt(const std::string& address) const
     return m_Endpoint ? m_Endpoint->Discovery().FindDevice(ParsedAddress(address)) : nullptr;
 }
 
-std::vector<bxUpdateDevice*> bxNfuSession::SelectTargets(std::vector<std::string>& notFound)
+bxNfuSession::Selection bxNfuSession::SelectTargets()
 {
     const bxNfuTargets& targets = m_Options.targets;
+    Selection selection;
     std::vector<bxUpdateDevice*> candidates;
-    if (!targets.addresses.empty()) {
+    auto take = [&candidates](bxUpdateDevice* device) {
+        if (std::find(candidates.begin(), candidates.end(), device) == candidates.end())
+            candidates.push_back(device);
+    };
+    if (targets.Exact()) {
+        std::vector<bxUpdateDevice*> all = Devices();
+        std::sort(all.begin(), all.end(), ByAddress);
         for (const std::string& address : targets.addresses) {
-            bxUpdateDevice* device = DeviceAt(address);
-            if (!device)
-                notFound.push_back(address);
-            else if (std::find(candidates.begin(), candidates.end(), device) == candidates.end())
-                candidates.push_back(device);
+            if (bxUpdateDevice* device = DeviceAt(address))
+                take(device);
+            else
+                selection.notFound.push_back({bxNfuTarget::Kind::Address, address});
+        }
+        for (const std::string& text : targets.macs) {
+            std::string mac;
+            bxParseNfuMac(text, mac);  // checked with the options
+            bool found = false;
+            for (bxUpdateDevice* device : all)
+                if (device->GetMacText().CmpNoCase(FromUtf8(mac)) == 0) {
+                    take(device);
+                    found = true;
+                }
+            if (!found)
+                selection.notFound.push_back({bxNfuTarget::Kind::Mac, text});
+        }
+        for (const std::string& text : targets.serials) {
+            uint16_t serial = 0;
+            bxParseNfuSerial(text, serial);  // checked with the options
+            bool found = false;
+            for (bxUpdateDevice* device : all)
+                if (device->GetSerial() == serial) {  // of several platforms: each of them
+                    take(device);
+                    found = true;
+                }
+            if (!found)
+                selection.notFound.push_back({bxNfuTarget::Kind::Serial, text});
         }
     } else {
         candidates = Devices();
+        std::sort(candidates.begin(), candidates.end(), ByAddress);
     }
-    if (!targets.Filtered())
-        return candidates;
-
+    for (const bxNfuTarget& missing : selection.notFound) {
+        switch (missing.kind) {
+        case bxNfuTarget::Kind::Address:
+            Error(wxString::Format(_("no device answers from %s"), FromUtf8(missing.text)));
+            break;
+        case bxNfuTarget::Kind::Mac:
+            Error(wxString::Format(_("no device has the MAC address %s"), FromUtf8(missing.text)));
+            break;
+        case bxNfuTarget::Kind::Serial:
+            Error(wxString::Format(_("no device has the serial number %s"), FromUtf8(missing.text)));
+            break;
+        }
+    }
+    if (!targets.Filtered()) {
+        selection.devices = candidates;
+        return selection;
+    }
     // Read with the options already; a filter that does not read selects
     // nothing.
     bxNfuFilter filter;
     std::string error;
     if (!filter.Parse(targets.filter, error))
-        return {};
-    std::vector<bxUpdateDevice*> selected;
+        return selection;
     for (bxUpdateDevice* device : candidates)
         if (filter.Passes(bxDeviceFacts(*device)))
-            selected.push_back(device);
-    return selected;
+            selection.devices.push_back(device);
+    return selection;
+}
+
+bool bxNfuSession::EnoughTargets(const Selection& selection) const
+{
+    const int expected = m_Options.targets.expect;
+    if (expected < 0 || selection.devices.size() >= size_t(expected))
+        return true;
+    const unsigned long count = (unsigned long)selection.devices.size();
+    Error(wxString::Format(wxPLURAL("%lu device targeted, fewer than the %d expected (--expect %d)",
+                                    "%lu devices targeted, fewer than the %d expected (--expect %d)", count),
+                           count, expected, expected));
+    return false;
 }
 
 void bxNfuSession::Select(const std::vector<bxUpdateDevice*>& devices)
@@ -360,6 +488,16 @@ void bxNfuSession::Select(const std::vector<bxUpdateDevice*>& devices)
     m_Pool.DeselectAll(false);
     for (bxUpdateDevice* device : devices)
         device->SetSelected(true, false);
+}
+
+void bxNfuSession::OrderPoolByAddress()
+{
+    std::vector<bxUpdateDevice*> devices = Devices();
+    std::stable_sort(devices.begin(), devices.end(), ByAddress);
+    for (bxUpdateDevice* device : devices) {
+        m_Pool.Remove(device, false);
+        m_Pool.Add(device, false);
+    }
 }
 
 bool bxNfuSession::RefuseConflicts(const std::vector<bxUpdateDevice*>& devices)
@@ -372,6 +510,104 @@ bool bxNfuSession::RefuseConflicts(const std::vector<bxUpdateDevice*>& devices)
     return false;
 }
 
+// --- Plans and results ---
+
+bxNfuSession::DeviceLine bxNfuSession::LineFor(const bxUpdateDevice& device) const
+{
+    DeviceLine line;
+    line.facts = bxDeviceFacts(device).ToJson();
+    line.label = bxUtf8(device.DescribeForUser());
+    return line;
+}
+
+bxNfuSession::DeviceLine bxNfuSession::LineFor(const bxNfuTarget& missing)
+{
+    DeviceLine line;
+    line.facts = nlohmann::ordered_json::object();
+    for (const char* key : bxDeviceFacts::KEYS)
+        line.facts[key] = nullptr;
+    if (missing.kind == bxNfuTarget::Kind::Address) {
+        line.facts["ip"] = missing.text;
+    } else if (missing.kind == bxNfuTarget::Kind::Mac) {
+        std::string mac;
+        line.facts["mac"] = bxParseNfuMac(missing.text, mac) ? mac : missing.text;
+    } else {
+        uint16_t serial = 0;
+        line.facts["serial"] = bxParseNfuSerial(missing.text, serial) ? nlohmann::ordered_json(serial)
+                                                                       : nlohmann::ordered_json(missing.text);
+    }
+    line.label = missing.text;
+    line.result = "not-found";
+    line.message = bxUtf8(bxNotFoundMessage(missing));
+    return line;
+}
+
+int bxNfuSession::PrintPlan(const std::vector<DeviceLine>& plan, const Selection& selection,
+                            const nlohmann::ordered_json& image)
+{
+    const bool enough = EnoughTargets(selection);
+    if (Json()) {
+        nlohmann::ordered_json json = {{"dry_run", true}};
+        if (!image.is_null())
+            json["image"] = image;
+        nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+        for (const DeviceLine& line : plan) {
+            nlohmann::ordered_json device = line.facts;
+            device["action"] = line.action;
+            device["reason"] = TextOrNull(line.reason);
+            if (!line.settings.is_null())
+                device["new"] = line.settings;
+            devices.push_back(device);
+        }
+        json["devices"] = devices;
+        nlohmann::ordered_json missing = nlohmann::ordered_json::array();
+        for (const bxNfuTarget& target : selection.notFound)
+            missing.push_back(target.text);
+        json["not_found"] = missing;
+        PrintJson(json);
+    } else {
+        bxTextTable table({bxUtf8(_("Name")), bxUtf8(_("IP Address")), bxUtf8(_("MAC Address")),
+                           bxUtf8(_("Serial Nr")), bxUtf8(_("Firmware")), bxUtf8(_("Action")), bxUtf8(_("Details"))});
+        for (const DeviceLine& line : plan) {
+            auto text = [&line](const char* key) {
+                const nlohmann::ordered_json& value = line.facts[key];
+                return value.is_string() ? value.get<std::string>() : value.is_null() ? std::string("-")
+                                                                                        : value.dump();
+            };
+            std::string details = line.details;
+            if (!line.reason.empty())
+                details = line.reason + (details.empty() ? "" : ": " + details);
+            table.AddRow({text("name"), text("ip"), text("mac"), text("serial"), text("firmware"), line.action,
+                          details});
+        }
+        table.PrintAligned(m_Out);
+    }
+    Say(_("dry run: nothing was sent besides the scan"));
+    return selection.notFound.empty() && enough ? EXIT_DONE : EXIT_FAILED;
+}
+
+int bxNfuSession::FinishResults(const std::vector<DeviceLine>& lines)
+{
+    bool allDone = true;
+    for (const DeviceLine& line : lines)
+        allDone = allDone && line.result == "done";
+    if (!Json())
+        return allDone ? EXIT_DONE : EXIT_FAILED;
+    nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+    nlohmann::ordered_json summary = {{"done", 0}, {"failed", 0}, {"not-found", 0}};
+    for (const DeviceLine& line : lines) {
+        nlohmann::ordered_json device = line.facts;
+        device["result"] = line.result;
+        device["message"] = TextOrNull(line.message);
+        if (!line.settings.is_null())
+            device["new"] = line.settings;
+        devices.push_back(device);
+        summary[line.result] = summary[line.result].get<int>() + 1;
+    }
+    PrintJson({{"devices", devices}, {"summary", summary}});
+    return allDone ? EXIT_DONE : EXIT_FAILED;
+}
+
 // --- interfaces, image, scan ---
 
 int bxNfuSession::ListInterfaces()
@@ -379,14 +615,22 @@ int bxNfuSession::ListInterfaces()
     bxUsableInterfaces interfaces;
     interfaces.Refresh();
     bxTextTable table({bxUtf8(_("Interface")), bxUtf8(_("Address")), bxUtf8(_("Mask")), bxUtf8(_("Broadcast"))});
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (size_t i = 0; i < interfaces.GetCount(); ++i) {
         const bxUsableInterface& usable = interfaces.Get(i);
         if (!bxUsableInterfaces::CanReachDevices(usable.address))
             continue;  // the endpoint would not use it
-        table.AddRow({bxUtf8(usable.description), bxUtf8(bxProtocol::FormatAddress(usable.address)),
-                      bxUtf8(bxProtocol::FormatAddress(usable.mask)), bxUtf8(usable.broadcastText)});
+        const std::vector<std::string> row = {bxUtf8(usable.description),
+                                              bxUtf8(bxProtocol::FormatAddress(usable.address)),
+                                              bxUtf8(bxProtocol::FormatAddress(usable.mask)),
+                                              bxUtf8(usable.broadcastText)};
+        list.push_back({{"name", row[0]}, {"address", row[1]}, {"mask", row[2]}, {"broadcast", row[3]}});
+        table.AddRow(row);
     }
-    table.PrintAligned(m_Out);
+    if (Json())
+        PrintJson(list);
+    else
+        table.PrintAligned(m_Out);
     return EXIT_DONE;
 }
 
@@ -422,37 +666,47 @@ int bxNfuSession::DescribeImage()
     if (status >= 0)
         return status;
     const uint8_t* erase = image.EraseWord();
+    char word[16];
+    std::snprintf(word, sizeof word, "%02X %02X %02X %02X", erase[0], erase[1], erase[2], erase[3]);
+    char platform[16];
+    std::snprintf(platform, sizeof platform, "0x%04X", unsigned(image.Platform()));
+    const char* form = image.GetKind() == bxFirmwareImage::Kind::Scrambled ? "scrambled" : "plain";
+    if (Json()) {
+        PrintJson({{"file", m_Options.file},
+                   {"form", form},
+                   {"size", image.Size()},
+                   {"blocks", image.Blocks()},
+                   {"platform", image.Platform()},
+                   {"erase_word", word},
+                   {"crc32", Hex8(image.Checksum())}});
+        return EXIT_DONE;
+    }
     char line[256];
     m_Out << "file: " << m_Options.file << "\n";
-    m_Out << "form: " << (image.GetKind() == bxFirmwareImage::Kind::Scrambled ? "scrambled" : "plain") << "\n";
+    m_Out << "form: " << form << "\n";
     std::snprintf(line, sizeof line, "size: %u bytes (%u blocks of 256)\n", unsigned(image.Size()),
                   unsigned(image.Blocks()));
     m_Out << line;
-    std::snprintf(line, sizeof line, "platform: 0x%04X\n", unsigned(image.Platform()));
-    m_Out << line;
-    std::snprintf(line, sizeof line, "erase word: %02X %02X %02X %02X\n", erase[0], erase[1], erase[2], erase[3]);
-    m_Out << line;
-    std::snprintf(line, sizeof line, "crc32: %08X\n", unsigned(image.Checksum()));
-    m_Out << line;
+    m_Out << "platform: " << platform << "\n";
+    m_Out << "erase word: " << word << "\n";
+    m_Out << "crc32: " << Hex8(image.Checksum()) << "\n";
     return EXIT_DONE;
 }
 
 int bxNfuSession::ListDevices()
 {
-    std::vector<std::string> notFound;
-    std::vector<bxUpdateDevice*> devices = SelectTargets(notFound);
     // In address order, whatever order the replies came in.
-    std::sort(devices.begin(), devices.end(),
-              [](const bxUpdateDevice* a, const bxUpdateDevice* b) { return a->GetAddress() < b->GetAddress(); });
+    std::vector<bxUpdateDevice*> devices = SelectTargets().devices;
+    std::sort(devices.begin(), devices.end(), ByAddress);
     std::vector<std::unique_ptr<bxDeviceFacts>> facts;
     for (bxUpdateDevice* device : devices)
         facts.push_back(std::make_unique<bxDeviceFacts>(*device));
 
-    if (m_Options.format == "json") {
+    if (Json()) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const auto& device : facts)
             list.push_back(device->ToJson());
-        m_Out << list.dump(2) << "\n";
+        PrintJson(list);
         return ScanStatus();
     }
     std::vector<std::string> header;
@@ -492,8 +746,9 @@ int bxNfuSession::Flash()
     bxFlashSummary summary;
     summary.image = m_Options.file;
     summary.imageChecksum = image.Checksum();
+    const bool reportFile = !m_Options.report.empty() && !m_Options.ReportToStdout() && !m_Options.dryRun;
     // A report that cannot be written is found out now, not after the run.
-    if (!m_Options.report.empty() && !std::ofstream(m_Options.report, std::ios::app)) {
+    if (reportFile && !std::ofstream(m_Options.report, std::ios::app)) {
         Error(wxString::Format(_("the report cannot be written to %s"), FromUtf8(m_Options.report)));
         return EXIT_BAD_INPUT;
     }
@@ -501,28 +756,72 @@ int bxNfuSession::Flash()
     const int status = Prepare();
     if (status >= 0)
         return status;
-    const std::vector<bxUpdateDevice*> targets = SelectTargets(summary.notFound);
-    for (const std::string& address : summary.notFound)
-        Error(wxString::Format(_("no device answers from %s"), FromUtf8(address)));
+    Selection selection = SelectTargets();
+    std::vector<bxUpdateDevice*>& targets = selection.devices;
+    std::sort(targets.begin(), targets.end(), ByAddress);
+    summary.notFound = selection.notFound;
     if (RefuseConflicts(targets))
         return EXIT_FAILED;
 
+    if (m_Options.dryRun) {
+        std::vector<DeviceLine> plan;
+        for (const bxUpdateDevice* device : targets) {
+            DeviceLine line = LineFor(*device);
+            line.action = "update";
+            if (device->GetPlatform() != image.Platform()) {
+                line.action = "skip";
+                line.reason = "not-suitable";
+                char platforms[64];
+                std::snprintf(platforms, sizeof platforms, "platform 0x%04X, the image's 0x%04X",
+                              unsigned(device->GetPlatform()), unsigned(image.Platform()));
+                line.details = platforms;
+            } else if (!m_Options.expectFirmware.empty() && device->GetFirmware() == FromUtf8(m_Options.expectFirmware)) {
+                line.action = "skip";
+                line.reason = "current";
+                line.details = bxUtf8(wxString::Format(_("reports %s already"), device->GetFirmware()));
+            } else {
+                line.details = bxUtf8(wxString::Format(_("%s -> %s"), device->GetFirmware(),
+                                                       FromUtf8(m_Options.file)));
+                if (!device->IsReachable())
+                    line.details += bxUtf8(_(" (its address lies outside the local subnets)"));
+            }
+            plan.push_back(line);
+        }
+        const nlohmann::ordered_json described = {
+            {"file", m_Options.file}, {"size", image.Size()}, {"crc32", Hex8(image.Checksum())}};
+        return PrintPlan(plan, selection, described);
+    }
+    if (!EnoughTargets(selection))
+        return EXIT_FAILED;  // nothing sent
+
     if (!targets.empty()) {
-        bxUpdateJournal journal(JournalPath(), bxNfuProgramVersion());
+        std::unique_ptr<bxUpdateJournal> journal;
+        if (!m_Options.JournalToStdout())
+            journal = std::make_unique<bxUpdateJournal>(JournalPath(), bxNfuProgramVersion());
+        OrderPoolByAddress();
         Select(targets);
         for (const bxUpdateDevice* device : targets)
             if (!device->IsReachable())
                 Say(wxString::Format(_("%s probably cannot be updated: its address lies outside the local subnets"),
                                      device->DescribeForUser()));
-        bxNfuProgress progressLines(stderr, isatty(STDERR_FILENO), targets.size(), NowMs);
-        FlashListener progress(m_Options.quiet ? nullptr : &progressLines);
+        bxNfuProgress::Mode mode = bxNfuProgress::Mode::Plain;
+        if (m_Options.progress == "json")
+            mode = bxNfuProgress::Mode::Json;
+        else if (m_Options.progress == "auto" && bxNfuLiveTerminal())
+            mode = bxNfuProgress::Mode::Live;
+        bxNfuProgress progressLines(stderr, mode, targets.size(), NowMs, bxNfuTerminalWidth);
+        // --progress json is asked for by name: it is shown with --quiet too.
+        const bool showProgress = !m_Options.quiet || mode == bxNfuProgress::Mode::Json;
+        FlashListener progress(showProgress ? &progressLines : nullptr, m_Ui,
+                               m_Options.JournalToStdout() ? &m_Out : nullptr);
         m_Endpoint->SetListener(&progress);
         bxUpdateRun& run = m_Endpoint->Updates();
         run.SetKeepGoing(m_Options.keepGoing);
         run.SetSummaryShown(false);  // the table below says it
         run.SetParallelTransfers(m_Options.parallel);
         run.SetExpectedFirmware(FromUtf8(m_Options.expectFirmware));
-        run.SetJournal(&journal);
+        run.SetSettingsWaitLimit(int32_t(m_Options.rebootTimeout) * 1000);
+        run.SetJournal(journal.get());
         if (!m_Endpoint->StartUpdate(image)) {
             m_Endpoint->SetListener(nullptr);
             run.SetJournal(nullptr);
@@ -533,27 +832,53 @@ int bxNfuSession::Flash()
         Say(wxString::Format(wxPLURAL("Updating %d device with %s", "Updating %d devices with %s", count), count,
                              bxFirmwareFile::Describe(image)));
         RunUntil([&] { return progress.ended; }, -1);
-        if (Interrupted()) {
-            if (const bxUpdateDevice* current = run.GetCurrentDevice())
-                Error(wxString::Format(_("stopped while %s was being updated: it may be left without working "
-                                         "firmware"),
-                                       current->DescribeForUser()));
+        if (Interrupted() && !progress.ended) {
+            // Every device in the middle of its update, and what it is left with.
+            for (const auto& entry : progress.running) {
+                const wxString who = FromUtf8(entry.second.label);
+                const bxEndpointState state = entry.second.state;
+                if (state < ST_ERASING)
+                    Error(wxString::Format(_("stopped while %s was being updated, before its erase: its firmware is "
+                                             "untouched"),
+                                           who));
+                else if (state == ST_FINISHED || state == ST_WAITING_FOR_SETTINGS)
+                    Error(wxString::Format(_("stopped while %s was being updated: its new firmware was written and "
+                                             "it was restarting; check its firmware version"),
+                                           who));
+                else
+                    Error(wxString::Format(_("stopped while %s was being updated: it may be left without working "
+                                             "firmware"),
+                                           who));
+            }
             run.Abort();
         }
         m_Endpoint->SetListener(nullptr);
         run.SetJournal(nullptr);
         m_Endpoint->ShowQueuedPrompts();
         summary.results = run.GetResults();
-        journal.Flush();
-        const std::string failure = journal.TakeFailure();
-        if (!failure.empty())
-            Error(_("warning: ") + FromUtf8(failure));
+        std::stable_sort(summary.results.begin(), summary.results.end(),
+                         [](const bxUpdateRecord& a, const bxUpdateRecord& b) { return a.address < b.address; });
+        if (journal) {
+            journal->Flush();
+            const std::string failure = journal->TakeFailure();
+            if (!failure.empty())
+                Error(_("warning: ") + FromUtf8(failure));
+        }
     }
-    summary.PrintTable(m_Out);
-    if (!m_Options.report.empty()) {
-        std::ofstream report(m_Options.report);
-        report << summary.ToJson().dump(2) << "\n";
-        if (!report) {
+    const nlohmann::ordered_json report = summary.ToJson();
+    if (m_Options.JournalToStdout() || Json() || m_Options.ReportToStdout()) {
+        // Standard output holds the journal's lines or the report alone;
+        // the counts for the person watching.
+        if (!m_Options.JournalToStdout())
+            PrintJson(report);
+        Say(FromUtf8(summary.CountsLine()));
+    } else {
+        summary.PrintTable(m_Out);
+    }
+    if (reportFile) {
+        std::ofstream file(m_Options.report);
+        file << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        if (!file) {
             Error(wxString::Format(_("the report cannot be written to %s"), FromUtf8(m_Options.report)));
             return Interrupted() ? EXIT_INTERRUPTED : EXIT_FAILED;
         }
@@ -569,6 +894,12 @@ int bxNfuSession::Flash()
 
 std::string bxNfuSession::JournalPath() const
 {
+#ifndef _WIN32
+    // "-": the journal read from standard input (flash writes its lines to
+    // standard output itself).
+    if (m_Options.journal == "-")
+        return "/dev/stdin";
+#endif
     return m_Options.journal.empty() ? bxUpdateJournal::DefaultPath() : m_Options.journal;
 }
 
@@ -619,7 +950,7 @@ int bxNfuSession::PrintJournal()
             json["program"] = entry->program;
             list.push_back(json);
         }
-        m_Out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        PrintJson(list);
         return EXIT_DONE;
     }
     const bool csv = m_Options.format == "csv";
@@ -656,40 +987,72 @@ int bxNfuSession::PrintJournal()
 
 int bxNfuSession::Identify()
 {
-    std::vector<std::string> notFound;
-    const std::vector<bxUpdateDevice*> targets = SelectTargets(notFound);
-    for (const std::string& address : notFound)
-        Error(wxString::Format(_("no device answers from %s"), FromUtf8(address)));
-    if (targets.empty()) {
-        if (notFound.empty())
-            Error(_("no device matches the targets"));
-        return EXIT_FAILED;
+    Selection selection = SelectTargets();
+    std::vector<bxUpdateDevice*>& targets = selection.devices;
+    std::sort(targets.begin(), targets.end(), ByAddress);
+    if (targets.empty() && selection.notFound.empty())
+        Error(_("no device matches the targets"));
+    if (m_Options.dryRun) {
+        std::vector<DeviceLine> plan;
+        for (const bxUpdateDevice* device : targets) {
+            DeviceLine line = LineFor(*device);
+            line.action = "identify";
+            line.details = bxUtf8(wxString::Format(_("identifies itself for %d seconds"), IDENTIFY_DURATION / 1000));
+            plan.push_back(line);
+        }
+        const int status = PrintPlan(plan, selection);
+        return targets.empty() ? EXIT_FAILED : status;
     }
-    Select(targets);
-    m_Endpoint->Commands().Identify(IDENTIFY_DURATION);
-    for (const bxUpdateDevice* device : targets)
-        Result(wxString::Format(_("%s identifies itself"), device->DescribeForUser()));
+    if (!EnoughTargets(selection))
+        return EXIT_FAILED;  // nothing sent
+    std::vector<DeviceLine> lines;
+    for (bxUpdateDevice* device : targets) {
+        DeviceLine line = LineFor(*device);
+        // One device at a time, so that a request that could not be sent
+        // is that device's failure.
+        m_Endpoint->ResetSends();
+        Select({device});
+        m_Endpoint->Commands().Identify(IDENTIFY_DURATION);
+        if (m_Endpoint->GetSends().sent > 0) {
+            line.result = "done";
+            if (!Json())
+                Result(wxString::Format(_("%s identifies itself"), device->DescribeForUser()));
+        } else {
+            line.result = "failed";
+            line.message = m_Endpoint->UnroutedHosts().empty() ? bxUtf8(_("the request could not be sent"))
+                                                               : bxUtf8(_("no route to the device's network"));
+            Error(wxString::Format(_("%s: %s"), device->DescribeForUser(), FromUtf8(line.message)));
+        }
+        lines.push_back(line);
+    }
+    for (const bxNfuTarget& missing : selection.notFound)
+        lines.push_back(LineFor(missing));
     RunFor(100);  // the datagrams are on their way
-    return notFound.empty() ? EXIT_DONE : EXIT_FAILED;
+    const int status = FinishResults(lines);
+    return targets.empty() ? EXIT_FAILED : status;
 }
 
 int bxNfuSession::SetIp()
 {
-    std::vector<std::string> notFound;
-    const std::vector<bxUpdateDevice*> targets = SelectTargets(notFound);
-    for (const std::string& address : notFound)
-        Error(wxString::Format(_("no device answers from %s"), FromUtf8(address)));
-    if (targets.empty()) {
-        if (notFound.empty())
+    Selection selection = SelectTargets();
+    // The addresses go in the order of the exact targets (--ip, then --mac,
+    // then --serial); chosen by --all or --filter, in address order,
+    // whatever order the replies came in.
+    const std::vector<bxUpdateDevice*> ordered = selection.devices;
+    if (ordered.empty()) {
+        if (!m_Options.dryRun && !EnoughTargets(selection))
+            return EXIT_FAILED;  // nothing sent
+        if (selection.notFound.empty())
             Error(_("no device matches the targets"));
+        std::vector<DeviceLine> lines;
+        for (const bxNfuTarget& missing : selection.notFound)
+            lines.push_back(LineFor(missing));
+        if (m_Options.dryRun)
+            PrintPlan({}, selection);
+        else
+            FinishResults(lines);
         return EXIT_FAILED;
     }
-    // The addresses go in --ip order; chosen by --all or --filter, in
-    // address order, whatever order the replies came in.
-    std::vector<bxUpdateDevice*> ordered = targets;
-    if (m_Options.targets.addresses.empty())
-        std::sort(ordered.begin(), ordered.end(),
-                  [](const bxUpdateDevice* a, const bxUpdateDevice* b) { return a->GetAddress() < b->GetAddress(); });
     Select(ordered);
     const wxString sharedIdentity = m_Endpoint->Commands().DescribeSharedIdentity();
     if (!sharedIdentity.empty()) {
@@ -697,14 +1060,6 @@ int bxNfuSession::SetIp()
         return EXIT_FAILED;
     }
 
-    // Who each target is, to find it again after the change.
-    struct Target {
-        wxString label;
-        wxString mac;
-        uint16_t serial, platform;
-        wxString before;
-        uint32_t expected;  // its new static address; 0: dynamic
-    };
     const uint32_t first = m_Options.dhcp ? 0 : ParsedAddress(m_Options.address);
     const uint32_t mask = m_Options.dhcp ? 0 : ParsedAddress(m_Options.mask);
     const uint32_t gateway = m_Options.dhcp || m_Options.gateway.empty() ? 0 : ParsedAddress(m_Options.gateway);
@@ -721,16 +1076,64 @@ int bxNfuSession::SetIp()
         Error(_("nothing was sent: give --yes to send anyway"));
         return EXIT_BAD_INPUT;
     }
+
+    // Who each target is, to find it again after the change.
+    struct Target {
+        DeviceLine line;
+        wxString label;
+        wxString mac;
+        uint16_t serial, platform;
+        wxString before;
+        uint32_t expected;  // its new static address; 0: dynamic
+    };
     std::vector<Target> before;
     uint32_t next = first;
     for (const bxUpdateDevice* device : plan) {
-        before.push_back({device->GetName(), device->GetMacText(), device->GetSerial(), device->GetPlatform(),
-                          device->GetAddressText(), first ? next++ : 0});
-        Result(wxString::Format(_("%s will get %s"), device->DescribeForUser(),
-                                first ? bxProtocol::FormatAddress(before.back().expected) : _("its address by DHCP")));
+        Target target{LineFor(*device),       device->GetName(),        device->GetMacText(), device->GetSerial(),
+                      device->GetPlatform(), device->GetAddressText(), first ? next++ : 0};
+        DeviceLine& line = target.line;
+        line.action = "set-ip";
+        if (first) {
+            line.settings = {{"dhcp", false},
+                             {"address", bxUtf8(bxProtocol::FormatAddress(target.expected))},
+                             {"mask", bxUtf8(bxProtocol::FormatAddress(mask))},
+                             {"gateway", gateway ? nlohmann::ordered_json(bxUtf8(bxProtocol::FormatAddress(gateway)))
+                                                 : nlohmann::ordered_json(nullptr)}};
+            line.details = bxUtf8(bxProtocol::FormatAddress(target.expected) + " / " +
+                                  bxProtocol::FormatAddress(mask) +
+                                  (gateway ? _(", gateway ") + bxProtocol::FormatAddress(gateway) : wxString()));
+        } else {
+            line.settings = {{"dhcp", true}};
+            line.details = bxUtf8(_("its address by DHCP"));
+        }
+        before.push_back(target);
     }
+    if (m_Options.dryRun) {
+        std::vector<DeviceLine> lines;
+        for (const Target& target : before)
+            lines.push_back(target.line);
+        return PrintPlan(lines, selection);
+    }
+    if (!EnoughTargets(selection))
+        return EXIT_FAILED;  // nothing sent
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const Target& target = before[i];
+        const wxString text =
+            wxString::Format(_("%s will get %s"), plan[i]->DescribeForUser(),
+                             first ? bxProtocol::FormatAddress(target.expected) : _("its address by DHCP"));
+        if (Json())
+            Say(text);
+        else
+            Result(text);
+    }
+    m_Endpoint->ResetSends();
     if (!m_Endpoint->Commands().SetIPConfig(plan, first, mask, gateway)) {
         Error(_("Set IP was not sent: the program is busy. Try again in a moment."));
+        return EXIT_FAILED;
+    }
+    if (m_Endpoint->GetSends().sent == 0) {
+        Error(m_Endpoint->UnroutedHosts().empty() ? _("Set IP could not be sent")
+                                                  : _("no route to any network: Set IP could not be sent"));
         return EXIT_FAILED;
     }
     RunFor(SETTLE_AFTER_SET_IP_MS);
@@ -740,26 +1143,34 @@ int bxNfuSession::SetIp()
     m_Pool.Clear(true, true, true);
     if (!Scan())
         return Interrupted() ? EXIT_INTERRUPTED : EXIT_FAILED;
-    bool allFound = notFound.empty();
-    for (const Target& target : before) {
+    std::vector<DeviceLine> lines;
+    for (Target& target : before) {
         const bxUpdateDevice* now = nullptr;
         for (const bxUpdateDevice* device : Devices())
             if (device->GetMacText() == target.mac && device->GetSerial() == target.serial &&
                 device->GetPlatform() == target.platform)
                 now = device;
         const wxString who = target.label + " (MAC " + target.mac + ")";
+        DeviceLine& line = target.line;
+        line.facts["ip_after"] = now ? nlohmann::ordered_json(bxUtf8(now->GetAddressText())) : nullptr;
+        line.result = "failed";
         if (!now) {
-            Error(wxString::Format(_("%s no longer answers (it had %s)"), who, target.before));
-            allFound = false;
+            line.message = bxUtf8(wxString::Format(_("no longer answers (it had %s)"), target.before));
+            Error(who + ": " + FromUtf8(line.message));
         } else if (target.expected != 0 && now->GetAddress() != target.expected) {
-            Error(wxString::Format(_("%s answers from %s, not from its new address %s"), who, now->GetAddressText(),
-                                   bxProtocol::FormatAddress(target.expected)));
-            allFound = false;
+            line.message = bxUtf8(wxString::Format(_("answers from %s, not from its new address %s"),
+                                                   now->GetAddressText(), bxProtocol::FormatAddress(target.expected)));
+            Error(who + " " + FromUtf8(line.message));
         } else {
-            Result(wxString::Format(_("%s: %s -> %s"), who, target.before, now->GetAddressText()));
+            line.result = "done";
+            if (!Json())
+                Result(wxString::Format(_("%s: %s -> %s"), who, target.before, now->GetAddressText()));
         }
+        lines.push_back(line);
     }
-    return allFound ? EXIT_DONE : EXIT_FAILED;
+    for (const bxNfuTarget& missing : selection.notFound)
+        lines.push_back(LineFor(missing));
+    return FinishResults(lines);
 }
 
 // --- set-mac-serial, screenshot ---
@@ -775,25 +1186,32 @@ int bxNfuSession::SetMacSerial()
         }
     }
     if (!wxFileName::IsFileReadable(macFile)) {
-        Error(wxString::Format(_("Could not open MAC Address file: %s"), macFile));
+        Error(wxString::Format(_("the MAC address file %s cannot be read"), macFile));
         return EXIT_BAD_INPUT;
     }
 
     const int status = Prepare();
     if (status >= 0)
         return status;
+    Selection selection;
     bxUpdateDevice* device = DeviceAt(m_Options.ip);
     if (!device) {
+        selection.notFound.push_back({bxNfuTarget::Kind::Address, m_Options.ip});
         Error(wxString::Format(_("no device answers from %s"), FromUtf8(m_Options.ip)));
+        if (m_Options.dryRun)
+            PrintPlan({}, selection);
+        else
+            FinishResults({LineFor(selection.notFound.front())});
         return EXIT_FAILED;
     }
+    selection.devices.push_back(device);
     if (RefuseConflicts({device}))
         return EXIT_FAILED;
 
     const uint32_t serial = uint32_t(m_Options.serial);
     bxMacAddressSearch found;
     if (!bxMacAddressFile(macFile).Search(device->GetPlatform(), serial, found)) {
-        Error(wxString::Format(_("Could not open MAC Address file: %s"), macFile));
+        Error(wxString::Format(_("the MAC address file %s cannot be read"), macFile));
         return EXIT_BAD_INPUT;
     }
     uint8_t mac[6] = {};
@@ -802,20 +1220,32 @@ int bxNfuSession::SetMacSerial()
         if (!m_Options.entry.empty())
             Error(wxString::Format(_("%s has no generic entry named %s"), macFile, FromUtf8(m_Options.entry)));
         else
-            Error(wxString::Format(_("Serial Out of Range!") + " (%s, platform 0x%04X, serial %u)", macFile,
-                                   unsigned(device->GetPlatform()), serial));
+            Error(wxString::Format(_("%s has no MAC address for serial %u of platform 0x%04X (serial out of range)"),
+                                   macFile, serial, unsigned(device->GetPlatform())));
         return EXIT_BAD_INPUT;
     }
+    const wxString macText =
+        wxString::Format("%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    DeviceLine line = LineFor(*device);
+    line.action = "set-mac-serial";
+    line.settings = {{"mac", bxUtf8(macText)}, {"serial", serial}, {"entry", bxUtf8(entry)}};
+    line.details = bxUtf8(wxString::Format(_("MAC %s, serial %u (entry %s)"), macText, serial, entry));
+    if (m_Options.dryRun)
+        return PrintPlan({line}, selection);
 
     MacSerialListener listener;
     m_Endpoint->SetListener(&listener);
-    const wxString macText =
-        wxString::Format("%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
     const wxString who = device->DescribeForUser();
+    m_Endpoint->ResetSends();
     if (!m_Endpoint->Commands().SetMacAndSerial(device, mac, uint16_t(serial))) {
         m_Endpoint->SetListener(nullptr);
         Error(_("The MAC address and serial were not sent: the device has no known IP address or a firmware update "
                 "is running."));
+        return EXIT_FAILED;
+    }
+    if (m_Endpoint->GetSends().sent == 0) {
+        m_Endpoint->SetListener(nullptr);
+        Error(wxString::Format(_("%s: the MAC address and serial number could not be sent (no route?)"), who));
         return EXIT_FAILED;
     }
     RunUntil([&] { return listener.ended; }, -1);
@@ -823,10 +1253,24 @@ int bxNfuSession::SetMacSerial()
     m_Endpoint->ShowQueuedPrompts();
     if (Interrupted())
         return EXIT_INTERRUPTED;
-    if (listener.outcome != bxMacSerialOutcome::Set)
-        return EXIT_FAILED;  // the endpoint has said why
-    Result(wxString::Format(_("%s: MAC %s and serial %u set (entry %s)"), who, macText, serial, entry));
-    return EXIT_DONE;
+    switch (listener.outcome) {
+    case bxMacSerialOutcome::Set:
+        line.result = "done";
+        if (!Json())
+            Result(wxString::Format(_("%s: MAC %s and serial %u set (entry %s)"), who, macText, serial, entry));
+        break;
+    case bxMacSerialOutcome::Refused:
+        line.result = "failed";
+        line.message = bxUtf8(_("the device refused its MAC address and serial number"));
+        break;
+    default:
+        line.result = "failed";
+        line.message = bxUtf8(_("the device did not answer"));
+        break;
+    }
+    if (!line.message.empty())
+        Error(who + ": " + FromUtf8(line.message));
+    return FinishResults({line});
 }
 
 int bxNfuSession::Screenshot()
@@ -846,16 +1290,26 @@ int bxNfuSession::Screenshot()
     m_Endpoint->SetListener(nullptr);
     if (Interrupted())
         return EXIT_INTERRUPTED;
+    m_Endpoint->ShowQueuedPrompts();
     if (!received) {
-        m_Endpoint->ShowQueuedPrompts();
-        if (m_Options.quiet)
-            Error(_("The device did not send a screenshot."));
+        Error(wxString::Format(_("%s did not send a screenshot"), device->DescribeForUser()));
         return EXIT_FAILED;
+    }
+    if (m_Options.output == "-") {
+        m_Out.write(reinterpret_cast<const char*>(listener.bitmap.data()), std::streamsize(listener.bitmap.size()));
+        m_Out.flush();
+        Say(wxString::Format(_("screenshot of %s written to standard output"), device->DescribeForUser()));
+        return m_Out ? EXIT_DONE : EXIT_FAILED;
     }
     if (!WriteWhole(output, listener.bitmap)) {
         Error(wxString::Format(_("the screenshot cannot be written to %s"), output));
         return EXIT_FAILED;
     }
-    Result(wxString::Format(_("screenshot of %s saved to %s"), device->DescribeForUser(), output));
+    if (Json())
+        PrintJson({{"device", bxDeviceFacts(*device).ToJson()},
+                   {"file", m_Options.output},
+                   {"bytes", listener.bitmap.size()}});
+    else
+        Result(wxString::Format(_("screenshot of %s saved to %s"), device->DescribeForUser(), output));
     return EXIT_DONE;
 }

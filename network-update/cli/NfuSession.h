@@ -7,6 +7,7 @@
 #include "cli/NfuOptions.h"
 #include "cli/NfuUserInterface.h"
 
+#include <nlohmann/json.hpp>
 #include <wx/string.h>
 
 #include <cstdint>
@@ -17,8 +18,8 @@
 #include <vector>
 
 class bxFirmwareImage;
+class bxNfuEndpoint;
 class bxUpdateDevice;
-class bxUpdateSocket;
 class wxEventLoopBase;
 
 class bxNfuSession {
@@ -37,6 +38,23 @@ public:
     static void RequestStop();
 
 private:
+    // The devices the targets name, and the exact targets no device answers for.
+    struct Selection {
+        std::vector<bxUpdateDevice*> devices;
+        std::vector<bxNfuTarget> notFound;
+    };
+    // What a command would do to a device (--dry-run), or what became of it.
+    struct DeviceLine {
+        nlohmann::ordered_json facts;  // the scan's keys, as the device was found
+        std::string label;             // "name (address)"
+        std::string action;            // dry run: update, skip, identify, set-ip, set-mac-serial
+        std::string result;            // done, failed, not-found
+        std::string reason;            // dry run: current, not-suitable, or a text
+        std::string message;
+        nlohmann::ordered_json settings;  // "new": what the device gets, or null
+        std::string details;              // the table's words for the settings
+    };
+
     int ListInterfaces();
     // Loads --file; -1 when it is an image, else the exit status (its
     // fault told).
@@ -60,6 +78,9 @@ private:
     void ShowSweepProgress(bool live) const;
     int ScanStatus() const;
     bool Scan();
+    // After a scan: false (the one error said) when nothing could be sent
+    // because no route leads anywhere.
+    bool ScanWasSent();
     // Runs the event loop until `done` holds, the time is up (negative:
     // never) or the user stops nfu; returns whether `done` holds.
     bool RunUntil(const std::function<bool()>& done, int timeoutMs);
@@ -67,14 +88,31 @@ private:
     bool Interrupted() const;
 
     std::vector<bxUpdateDevice*> Devices() const;
-    // The devices the targets name, in pool order; addresses that no device
-    // answers from go to `notFound`.
-    std::vector<bxUpdateDevice*> SelectTargets(std::vector<std::string>& notFound);
+    // The devices the targets name: the exact targets in the order given
+    // (--ip, then --mac, then --serial), else every device in address
+    // order; --filter narrows them. Each exact target no device answers for
+    // is named on standard error.
+    Selection SelectTargets();
+    // False (with the message) when fewer devices are targeted than --expect.
+    bool EnoughTargets(const Selection& selection) const;
     // Selects exactly these devices in the pool.
     void Select(const std::vector<bxUpdateDevice*>& devices);
+    // The pool in address order, so that a run takes the devices in that order.
+    void OrderPoolByAddress();
     bxUpdateDevice* DeviceAt(const std::string& address) const;
     // The user's text for a device that two devices answer for, or empty.
     bool RefuseConflicts(const std::vector<bxUpdateDevice*>& devices);
+
+    bool Json() const { return m_Options.format == "json"; }
+    void PrintJson(const nlohmann::ordered_json& json) const;
+    DeviceLine LineFor(const bxUpdateDevice& device) const;
+    static DeviceLine LineFor(const bxNfuTarget& missing);
+    // The plan of a dry run on standard output; the exit status.
+    int PrintPlan(const std::vector<DeviceLine>& plan, const Selection& selection,
+                  const nlohmann::ordered_json& image = nullptr);
+    // The results of identify, set-ip and set-mac-serial as JSON (with
+    // --format json); the exit status (done when every line is done).
+    int FinishResults(const std::vector<DeviceLine>& lines);
 
     // An error: always on standard error.
     void Error(const wxString& text) const;
@@ -89,5 +127,5 @@ private:
     bxNfuUserInterface m_Ui;
     std::unique_ptr<wxEventLoopBase> m_Loop;
     bxPool m_Pool;
-    std::unique_ptr<bxUpdateSocket> m_Endpoint;
+    std::unique_ptr<bxNfuEndpoint> m_Endpoint;
 };

@@ -1,11 +1,18 @@
 // How the endpoint reaches the user of nfu: messages go to standard error
-// (unless --quiet), and the files it would ask for come from the command
-// line. Nothing ever opens a window.
+// (unless --quiet) in nfu's own words, and the files it would ask for come
+// from the command line. Nothing ever opens a window. The texts the
+// endpoint words for the window's boxes (a restart of the computer, a
+// success box) are either said by nfu itself where it knows more, or put in
+// nfu's words here. The toolkit's own log lines reach standard error only
+// with --verbose (bxNfuLog).
 #pragma once
 
 #include "common/endpoint/UserInterface.h"
 
+#include <wx/log.h>
+
 #include <cstdio>
+#include <set>
 #include <vector>
 
 class bxNfuUserInterface : public bxUserInterface {
@@ -25,8 +32,17 @@ public:
     void SetFileToSave(const wxString& path) { m_SavePath = path; }
     // How often the endpoint asked where to save.
     int GetSaveRequests() const { return m_SaveRequests; }
-    // Every message the endpoint gave, also the ones --quiet kept quiet.
+    // Every message the endpoint gave, also the ones --quiet kept quiet or
+    // nfu says itself.
     const std::vector<wxString>& GetMessages() const { return m_Messages; }
+    // A message that nfu says in its own words elsewhere (a device's failure
+    // in the progress and the summary): not shown again.
+    void SaidElsewhere(const wxString& message) { m_SaidElsewhere.insert(message); }
+
+    // What nfu says for a message of the endpoint: nfu's own words for the
+    // window's texts, empty for those nfu says itself where it knows more,
+    // the message itself for all others.
+    static wxString InOwnWords(const wxString& message);
 
 private:
     bool m_Quiet;
@@ -34,4 +50,19 @@ private:
     wxString m_SavePath;
     int m_SaveRequests = 0;
     std::vector<wxString> m_Messages;
+    std::set<wxString> m_SaidElsewhere;
+};
+
+// The toolkit's log in nfu: nothing on standard error unless --verbose, then
+// "nfu: debug: <text>" (the toolkit's time stamps and its "Error:" words
+// left out). What goes wrong nfu says itself.
+class bxNfuLog : public wxLog {
+public:
+    explicit bxNfuLog(bool verbose) : m_Verbose(verbose) {}
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info) override;
+
+private:
+    bool m_Verbose;
 };

@@ -9,6 +9,15 @@ size_t bxTextTable::Width(const std::string& text)
     return size_t(std::count_if(text.begin(), text.end(), [](char byte) { return (byte & 0xC0) != 0x80; }));
 }
 
+std::string bxTextTable::Cut(const std::string& text, size_t columns)
+{
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((text[i] & 0xC0) != 0x80 && characters++ == columns)
+            return text.substr(0, i);
+    return text;
+}
+
 std::string bxTextTable::Printable(const std::string& text, bool keepLineBreaks)
 {
     std::string shown;

@@ -21,6 +21,9 @@ public:
 
     // Characters of a UTF-8 text.
     static size_t Width(const std::string& text);
+    // The first `columns` characters of a UTF-8 text (the whole text when it
+    // is no longer).
+    static std::string Cut(const std::string& text, size_t columns);
     // The text for a terminal: control characters (C0, DEL, C1), which a
     // device name may carry, become '?', so that they can neither break a
     // row nor move the cursor or recolour the screen. Line feeds stay when

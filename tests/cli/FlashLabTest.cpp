@@ -130,10 +130,14 @@ TEST_F(FlashLabTest, KeepGoingPastADeviceThatNeverAcknowledgesItsConnect)
     EXPECT_NE(run.out.find("failed: unable to connect to device"), std::string::npos) << run;
     EXPECT_NE(run.out.find("2 updated, 0 current, 0 unconfirmed, 0 mismatch, 1 not suitable, 1 failed, 0 not tried"), std::string::npos)
         << run;
-    EXPECT_NE(run.err.find("Some of the devices are not updated because the selected firmware is not suitable for "
-                           "them"),
+    // nfu's own line for the device, not the window's box text.
+    EXPECT_NE(run.err.find("Device 4 (" + Address(3) + "): not-suitable (the firmware is not suitable for its "
+                           "platform)"),
               std::string::npos)
         << run;
+    EXPECT_EQ(run.err.find("Some of the devices are not updated"), std::string::npos) << run;
+    // The failure is told with the device's name, once, not as a bare line.
+    EXPECT_EQ(run.err.find("nfu: unable to connect to device"), std::string::npos) << run;
 
     const nlohmann::json json = Report(report);
     EXPECT_EQ(Results(json), (std::vector<std::string>{"updated", "failed", "updated", "not-suitable"}))

@@ -99,6 +99,34 @@ TEST(NfuOptionsTest, CommandLinesAndTheirExitStatus)
         {{"screenshot", "--ip", "10.77.0.10"}, 2, "--output"},
         {{"screenshot", "--output", "s.bmp"}, 2, "--ip"},
         {{"screenshot", "--ip", "10.77.0.10", "--output", "s.bmp"}, RUNS, ""},
+        // Exact targets, --expect, --dry-run, --format and "-" as standard output.
+        {{"identify", "--mac", "00:50:c2:00:01:0a", "--mac", "00-50-C2-00-01-0B"}, RUNS, ""},
+        {{"identify", "--mac", "00:50:c2:00:01"}, 2, "--mac: '00:50:c2:00:01' is not a MAC address"},
+        {{"identify", "--mac", "00:50-c2:00:01:0a"}, 2, "--mac: '00:50-c2:00:01:0a'"},
+        {{"identify", "--mac", "00:50:c2:00:01:0g"}, 2, "--mac"},
+        {{"set-ip", "--serial", "100", "--serial", "0x65", "--dhcp"}, RUNS, ""},
+        {{"flash", "a.dfu", "--serial", "65535"}, 2, "--serial: '65535' is not a serial number"},
+        {{"flash", "a.dfu", "--serial", "12a"}, 2, "--serial: '12a'"},
+        {{"flash", "a.dfu", "--serial", ""}, 2, "--serial: ''"},
+        {{"flash", "a.dfu", "--all", "--expect", "3"}, RUNS, ""},
+        {{"flash", "a.dfu", "--all", "--expect", "0"}, 2, "--expect"},
+        {{"flash", "a.dfu", "--all", "--expect", "some"}, 2, "--expect"},
+        {{"scan", "--expect", "2"}, 2, "--expect"},
+        {{"flash", "a.dfu", "--all", "--dry-run", "--format", "json"}, RUNS, ""},
+        {{"set-mac-serial", "--ip", "10.77.0.10", "--serial", "12", "--dry-run"}, RUNS, ""},
+        {{"scan", "--dry-run"}, 2, "--dry-run"},
+        {{"interfaces", "--format", "json"}, RUNS, ""},
+        {{"image", "a.dfu", "--format", "json"}, RUNS, ""},
+        {{"image", "a.dfu", "--format", "csv"}, 2, "csv"},
+        {{"flash", "a.dfu", "--all", "--report", "-", "--format", "json"}, RUNS, ""},
+        {{"flash", "a.dfu", "--all", "--report", ""}, 2, "--report needs a file name"},
+        {{"flash", "a.dfu", "--all", "--journal", "-", "--report", "-"}, 2, "both write to standard output"},
+        {{"flash", "a.dfu", "--all", "--journal", "-", "--format", "json"}, 2, "both write to standard output"},
+        {{"screenshot", "--ip", "10.77.0.10", "--output", "-", "--format", "json"}, 2, "both write to standard output"},
+        {{"flash", "a.dfu", "--all", "--progress", "json", "--reboot-timeout", "30"}, RUNS, ""},
+        {{"flash", "a.dfu", "--all", "--progress", "xml"}, 2, "--progress"},
+        {{"flash", "a.dfu", "--all", "--reboot-timeout", "0"}, 2, "--reboot-timeout"},
+        {{"scan", "--verbose"}, RUNS, ""},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -156,6 +184,64 @@ TEST(NfuOptionsTest, OptionsReachTheirFields)
     ASSERT_EQ(mac.status, -1);
     EXPECT_EQ(mac.options.serial, 65535);
     EXPECT_EQ(mac.options.entry, "Node");
+}
+
+TEST(NfuOptionsTest, EveryCommandsHelpListsTheSharedOptions)
+{
+    for (const char* command : {"interfaces", "scan", "image", "flash", "identify", "set-ip", "set-mac-serial",
+                                "screenshot", "journal"}) {
+        SCOPED_TRACE(command);
+        const Parsed parsed = Parse({command, "--help"});
+        EXPECT_EQ(parsed.status, 0);
+        for (const char* shared : {"--interface", "--rounds", "--quiet", "--verbose", "--target", "--pace"})
+            EXPECT_NE(parsed.out.find(shared), std::string::npos) << shared << "\n" << parsed.out;
+    }
+}
+
+TEST(NfuOptionsTest, TargetsAndSharedOptionsOnEitherSideOfTheCommand)
+{
+    const Parsed parsed = Parse({"--target", "10.20.0.0/24", "--quiet", "identify", "--mac", "00:50:c2:00:01:0a",
+                                 "--serial", "0x64", "--target", "10.30.1.255", "--expect", "2", "--dry-run",
+                                 "--rounds", "3"});
+    ASSERT_EQ(parsed.status, -1) << parsed.err;
+    const bxNfuOptions& o = parsed.options;
+    EXPECT_EQ(o.scanTargets, (std::vector<std::string>{"10.20.0.0/24", "10.30.1.255"}));
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.rounds, 3);
+    EXPECT_EQ(o.targets.macs, (std::vector<std::string>{"00:50:c2:00:01:0a"}));
+    EXPECT_EQ(o.targets.serials, (std::vector<std::string>{"0x64"}));
+    EXPECT_EQ(o.targets.expect, 2);
+    EXPECT_TRUE(o.dryRun);
+}
+
+TEST(NfuOptionsTest, MacAddressesAndSerialNumbers)
+{
+    const struct {
+        const char* text;
+        const char* normal;  // null: refused
+    } macs[] = {
+        {"00:50:c2:00:01:0a", "00:50:C2:00:01:0A"}, {"00-50-C2-00-01-0A", "00:50:C2:00:01:0A"},
+        {"aA:bB:cC:dD:eE:fF", "AA:BB:CC:DD:EE:FF"}, {"00:50:c2:00:01", nullptr},
+        {"00:50:c2:00:01:0a:", nullptr},            {"00:50-c2:00:01:0a", nullptr},
+        {"0050.c200.010a", nullptr},                {"00:50:c2:00:01:0g", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : macs) {
+        std::string normal = "unchanged";
+        EXPECT_EQ(bxParseNfuMac(c.text, normal), c.normal != nullptr) << c.text;
+        EXPECT_EQ(normal, c.normal ? c.normal : "unchanged") << c.text;
+    }
+    const struct {
+        const char* text;
+        int serial;  // -1: refused
+    } serials[] = {{"0", 0},    {"100", 100},  {"0x64", 100}, {"0X0064", 100}, {"65534", 65534}, {"65535", -1},
+                   {"0xFFFF", -1}, {"99999999", -1}, {"-1", -1}, {"12a", -1},     {"0x", -1},        {"", -1},
+                   {" 1", -1}};
+    for (const auto& c : serials) {
+        uint16_t serial = 7;
+        EXPECT_EQ(bxParseNfuSerial(c.text, serial), c.serial >= 0) << c.text;
+        EXPECT_EQ(serial, c.serial >= 0 ? c.serial : 7) << c.text;
+    }
 }
 
 TEST(NfuOptionsTest, DottedAddresses)

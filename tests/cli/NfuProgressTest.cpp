@@ -24,7 +24,7 @@ bxUpdateRecord Device(const char* name, const char* address, uint32_t value,
                       bxUpdateOutcome outcome = bxUpdateOutcome::NotTried, const char* message = "")
 {
     bxUpdateRecord r;
-    r.name = name;
+    r.name = wxString::FromUTF8(name);
     r.addressText = address;
     r.address = value;
     r.outcome = outcome;
@@ -130,7 +130,7 @@ TEST(NfuProgressTest, PlainLinesOnePerPhaseChange)
 {
     Capture capture;
     int64_t now = 0;
-    bxNfuProgress progress(capture.Stream(), false, 2, [&] { return now; });
+    bxNfuProgress progress(capture.Stream(), bxNfuProgress::Mode::Plain, 2, [&] { return now; });
     progress.OnDeviceStarted(Device("Lamp", "10.77.0.10", LAMP));
     for (bxEndpointState state : {ST_NEXT_DEVICE, ST_CHECK_PLATFORM, ST_CONNECTING, ST_CONNECTED, ST_ERASING,
                                   ST_WRITING, ST_WRITING, ST_DISCONNECTING, ST_FINISHED, ST_WAITING_FOR_SETTINGS}) {
@@ -153,6 +153,8 @@ TEST(NfuProgressTest, PlainLinesOnePerPhaseChange)
                               "Lamp (10.77.0.10): waiting before the erase\n"
                               "Lamp (10.77.0.10): erasing\n"
                               "Lamp (10.77.0.10): writing\n"
+                              "Lamp (10.77.0.10): writing 20%\n"
+                              "Lamp (10.77.0.10): writing 100%\n"  // the finish follows the whole image
                               "Lamp (10.77.0.10): finishing\n"
                               "Lamp (10.77.0.10): restarting\n"
                               "Lamp (10.77.0.10): updated\n"
@@ -162,11 +164,95 @@ TEST(NfuProgressTest, PlainLinesOnePerPhaseChange)
                               "Spot (10.77.0.11): failed (unable to connect to device)\n");
 }
 
+TEST(NfuProgressTest, PlainLinesGiveThePercentageEveryTenth)
+{
+    // Piped, a long write must not look like a hang.
+    Capture capture;
+    bxNfuProgress progress(capture.Stream(), bxNfuProgress::Mode::Plain, 1, [] { return int64_t(0); });
+    progress.OnDeviceStarted(Device("Lamp", "10.77.0.10", LAMP));
+    progress.OnPhase(LAMP, ST_WRITING);
+    for (uint32_t written : {0u, 50u, 99u, 100u, 150u, 199u, 350u, 360u, 999u, 1000u})
+        progress.OnProgress(LAMP, written, 1000);
+    EXPECT_EQ(capture.Text(), "Lamp (10.77.0.10): update begins\n"
+                              "Lamp (10.77.0.10): writing\n"
+                              "Lamp (10.77.0.10): writing 10%\n"
+                              "Lamp (10.77.0.10): writing 30%\n"
+                              "Lamp (10.77.0.10): writing 90%\n"
+                              "Lamp (10.77.0.10): writing 100%\n");
+}
+
+TEST(NfuProgressTest, JsonLinesOnePerEvent)
+{
+    Capture capture;
+    int64_t now = 0;
+    bxNfuProgress progress(capture.Stream(), bxNfuProgress::Mode::Json, 1, [&] { return now; });
+    bxUpdateRecord lamp = Device("Lamp \"1\"", "10.77.0.10", LAMP);
+    lamp.macText = "00:50:C2:00:01:0A";
+    progress.OnDeviceStarted(lamp);
+    now = 500;
+    progress.OnPhase(LAMP, ST_ERASING);
+    progress.OnPhase(LAMP, ST_WRITING);
+    now = 1500;
+    progress.OnProgress(LAMP, 256, 1024);
+    progress.OnProgress(LAMP, 260, 1024);  // still 25 %: told already
+    progress.OnProgress(LAMP, 512, 1024);
+    lamp.outcome = bxUpdateOutcome::Failed;
+    lamp.message = "unable to write";
+    now = 2000;
+    progress.OnDeviceEnded(lamp);
+    progress.OnRunEnded({});
+    const Lines lines = [&] {
+        Lines split;
+        std::string text = capture.Text(), line;
+        for (char c : text) {
+            if (c == '\n') {
+                split.push_back(line);
+                line.clear();
+            } else {
+                line += c;
+            }
+        }
+        EXPECT_TRUE(line.empty()) << "a line without its end";
+        return split;
+    }();
+    EXPECT_EQ(lines, (Lines{
+        R"({"device":"10.77.0.10","name":"Lamp \"1\"","mac":"00:50:C2:00:01:0A","phase":"started","percent":0,"bytes":0,"seconds":0.0})",
+        R"({"device":"10.77.0.10","name":"Lamp \"1\"","mac":"00:50:C2:00:01:0A","phase":"erasing","percent":0,"bytes":0,"seconds":0.5})",
+        R"({"device":"10.77.0.10","name":"Lamp \"1\"","mac":"00:50:C2:00:01:0A","phase":"writing","percent":0,"bytes":0,"seconds":0.5})",
+        R"({"device":"10.77.0.10","name":"Lamp \"1\"","mac":"00:50:C2:00:01:0A","phase":"writing","percent":25,"bytes":256,"seconds":1.5})",
+        R"({"device":"10.77.0.10","name":"Lamp \"1\"","mac":"00:50:C2:00:01:0A","phase":"writing","percent":50,"bytes":512,"seconds":1.5})",
+        R"({"device":"10.77.0.10","name":"Lamp \"1\"","mac":"00:50:C2:00:01:0A","phase":"ended","percent":50,"bytes":512,"seconds":2.0,"result":"failed","message":"unable to write"})",
+    }));
+}
+
+TEST(NfuProgressTest, LiveLinesAreCutToTheTerminalsWidth)
+{
+    Capture capture;
+    int64_t now = 0;
+    bxNfuProgress progress(capture.Stream(), bxNfuProgress::Mode::Live, 2, [&] { return now; }, [] { return 24; });
+    progress.OnDeviceStarted(Device("Dimmer \xC3\xA9\xC3\xA9\xC3\xA9 on stage left", "10.77.0.10", LAMP));
+    progress.OnPhase(LAMP, ST_WRITING);
+    for (int step = 1; step <= 4; ++step) {
+        now = step * 1000;
+        progress.OnProgress(LAMP, step * MIB / 8, MIB);
+    }
+    // Never wrapped: each redraw overwrites exactly the lines it drew. The
+    // speed goes first, then the label is shortened; the percentage stays.
+    EXPECT_EQ(Screen(capture.Text()), (Lines{"Dimmer...  writing  50%", "devices done: 0/2"}));
+    for (const std::string& line : Lines{"Dimmer...  writing  50%"})
+        EXPECT_EQ(line.size(), 23u);
+    // A line that stays is written once and never redrawn: the terminal may wrap it.
+    progress.OnDeviceEnded(Device("Dimmer", "10.77.0.10", LAMP, bxUpdateOutcome::Updated));
+    progress.OnRunEnded({});
+    EXPECT_EQ(Screen(capture.Text()),
+              (Lines{"Dimmer \xC3\xA9\xC3\xA9\xC3\xA9 on stage left (10.77.0.10): updated", "devices done: 1/2"}));
+}
+
 TEST(NfuProgressTest, ControlCharactersOfANameAreShownAsQuestionMarks)
 {
     for (bool live : {false, true}) {
         Capture capture;
-        bxNfuProgress progress(capture.Stream(), live, 1, [] { return int64_t(0); });
+        bxNfuProgress progress(capture.Stream(), live ? bxNfuProgress::Mode::Live : bxNfuProgress::Mode::Plain, 1, [] { return int64_t(0); });
         progress.OnDeviceStarted(Device("Lamp\x1B[2J\n", "10.77.0.10", LAMP));
         progress.OnPhase(LAMP, ST_CONNECTING);
         progress.OnDeviceEnded(Device("Lamp\x1B[2J\n", "10.77.0.10", LAMP, bxUpdateOutcome::Updated));
@@ -181,7 +267,7 @@ TEST(NfuProgressTest, LiveLinesAreRedrawnInPlace)
 {
     Capture capture;
     int64_t now = 0;
-    bxNfuProgress progress(capture.Stream(), true, 2, [&] { return now; });
+    bxNfuProgress progress(capture.Stream(), bxNfuProgress::Mode::Live, 2, [&] { return now; });
     progress.OnDeviceStarted(Device("Lamp", "10.77.0.10", LAMP));
     progress.OnPhase(LAMP, ST_ERASING);
     EXPECT_EQ(Screen(capture.Text()), (Lines{"Lamp (10.77.0.10)  erasing", "devices done: 0/2"}));
@@ -224,7 +310,7 @@ TEST(NfuProgressTest, LiveLinesOfDevicesUpdatedAtOnce)
 {
     Capture capture;
     int64_t now = 0;
-    bxNfuProgress progress(capture.Stream(), true, 3, [&] { return now; });
+    bxNfuProgress progress(capture.Stream(), bxNfuProgress::Mode::Live, 3, [&] { return now; });
     progress.OnDeviceStarted(Device("Lamp", "10.77.0.10", LAMP));
     progress.OnDeviceStarted(Device("Spot", "10.77.0.11", SPOT));
     progress.OnPhase(LAMP, ST_WRITING);
@@ -248,7 +334,7 @@ TEST(NfuProgressTest, LiveLineForADeviceInterruptedMidWrite)
 {
     Capture capture;
     int64_t now = 0;
-    bxNfuProgress progress(capture.Stream(), true, 1, [&] { return now; });
+    bxNfuProgress progress(capture.Stream(), bxNfuProgress::Mode::Live, 1, [&] { return now; });
     progress.OnDeviceStarted(Device("Lamp", "10.77.0.10", LAMP));
     progress.OnPhase(LAMP, ST_WRITING);
     now = 500;

@@ -56,13 +56,20 @@ TEST_F(ProgressLabTest, WithoutATerminalOnePlainLinePerPhase)
     const NfuRun run = Nfu({"flash", m_Image, "--all"});
     ASSERT_EQ(run.status, 0) << run;
     const std::string prefix = "Device 1 (10.77.0.10): ";
-    std::vector<std::string> progress;
-    for (const std::string& line : SplitLines(run.err))
-        if (line.rfind(prefix, 0) == 0)
+    std::vector<std::string> progress, percentages;
+    for (const std::string& line : SplitLines(run.err)) {
+        if (line.rfind(prefix + "writing ", 0) == 0)
+            percentages.push_back(line.substr(prefix.size() + 8));
+        else if (line.rfind(prefix, 0) == 0)
             progress.push_back(line.substr(prefix.size()));
+    }
     EXPECT_EQ(progress, (std::vector<std::string>{"update begins", "checking the platform", "connecting",
                                                   "waiting before the erase", "erasing", "writing", "finishing",
                                                   "restarting", "updated"}))
+        << run;
+    // Piped, a long write shows that it goes on: every tenth.
+    EXPECT_EQ(percentages, (std::vector<std::string>{"10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%",
+                                                     "100%"}))
         << run;
     EXPECT_EQ(run.err.find('\033'), std::string::npos) << run;
     EXPECT_EQ(run.err.find('\r'), std::string::npos) << run;

@@ -232,13 +232,14 @@ TEST_F(ScanLabTest, MacAndSerialFromTheFileTheWindowRemembers)
     std::snprintf(mac, sizeof mac, "%02X:%02X:%02X:%02X:%02X:%02X", device.mac[0], device.mac[1], device.mac[2],
                   device.mac[3], device.mac[4], device.mac[5]);
     EXPECT_NE(run.out.find(std::string("MAC ") + mac + " and serial 7 set"), std::string::npos) << run;
+    EXPECT_EQ(run.err.find("Succesfully"), std::string::npos) << "the window's box text: " << run;
     EXPECT_EQ(Simulator().DeviceState(0).serial, 100);
 
     // A serial outside every range of the device's platform: nothing is sent.
     const size_t before = Simulator().Received(devsim::OP_SET_MAC_SERIAL).size();
     const NfuRun outside = Nfu({"set-mac-serial", "--ip", Address(0), "--serial", "501"});
     EXPECT_EQ(outside.status, 2) << outside;
-    EXPECT_NE(outside.err.find("Serial Out of Range!"), std::string::npos) << outside;
+    EXPECT_NE(outside.err.find("has no MAC address for serial 501 of platform 0x0102"), std::string::npos) << outside;
     EXPECT_EQ(Simulator().Received(devsim::OP_SET_MAC_SERIAL).size(), before);
 }
 
