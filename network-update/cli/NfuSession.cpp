@@ -315,7 +315,7 @@ bool bxNfuSession::ScanWasSent()
     const std::set<std::string> unrouted = m_Endpoint->UnroutedHosts();
     if (m_Options.verbose)
         for (const std::string& host : unrouted)
-            Error(wxString::Format(_("debug: no route to %s: the scan was not sent there"), FromUtf8(host)));
+            Error(wxString::Format("debug: no route to %s: the scan was not sent there", FromUtf8(host)));
     if (sends.sent > 0 || sends.failed == 0)
         return true;
     if (!unrouted.empty())
@@ -780,8 +780,7 @@ int bxNfuSession::Flash()
                 line.reason = "current";
                 line.details = bxUtf8(wxString::Format(_("reports %s already"), device->GetFirmware()));
             } else {
-                line.details = bxUtf8(wxString::Format(_("%s -> %s"), device->GetFirmware(),
-                                                       FromUtf8(m_Options.file)));
+                line.details = bxUtf8(wxString::Format("%s -> %s", device->GetFirmware(), FromUtf8(m_Options.file)));
                 if (!device->IsReachable())
                     line.details += bxUtf8(_(" (its address lies outside the local subnets)"));
             }
@@ -1021,7 +1020,7 @@ int bxNfuSession::Identify()
             line.result = "failed";
             line.message = m_Endpoint->UnroutedHosts().empty() ? bxUtf8(_("the request could not be sent"))
                                                                : bxUtf8(_("no route to the device's network"));
-            Error(wxString::Format(_("%s: %s"), device->DescribeForUser(), FromUtf8(line.message)));
+            Error(device->DescribeForUser() + ": " + FromUtf8(line.message));
         }
         lines.push_back(line);
     }
@@ -1099,9 +1098,12 @@ int bxNfuSession::SetIp()
                              {"mask", bxUtf8(bxProtocol::FormatAddress(mask))},
                              {"gateway", gateway ? nlohmann::ordered_json(bxUtf8(bxProtocol::FormatAddress(gateway)))
                                                  : nlohmann::ordered_json(nullptr)}};
-            line.details = bxUtf8(bxProtocol::FormatAddress(target.expected) + " / " +
-                                  bxProtocol::FormatAddress(mask) +
-                                  (gateway ? _(", gateway ") + bxProtocol::FormatAddress(gateway) : wxString()));
+            line.details =
+                gateway ? bxUtf8(wxString::Format(_("%s, mask %s, gateway %s"),
+                                                  bxProtocol::FormatAddress(target.expected),
+                                                  bxProtocol::FormatAddress(mask), bxProtocol::FormatAddress(gateway)))
+                        : bxUtf8(wxString::Format(_("%s, mask %s"), bxProtocol::FormatAddress(target.expected),
+                                                  bxProtocol::FormatAddress(mask)));
         } else {
             line.settings = {{"dhcp", true}};
             line.details = bxUtf8(_("its address by DHCP"));
