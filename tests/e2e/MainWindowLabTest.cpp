@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/ffile.h>
+#include <wx/filename.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/generic/msgdlgg.h>
@@ -723,6 +724,58 @@ TEST_F(MainWindowLabTest, TheReachabilityImageFollowsAnInterfaceAddedAndRemovedW
     std::printf("interface check: added seen after %lld ms, removed after %lld ms\n", (long long)added,
                 (long long)removed);
     EXPECT_EQ(AddressImage(Listed("10.77.0.10")), bxUpdateDevice::IMAGE_NONE);
+}
+
+// Every exchange reaches a device found through a scan target, as the
+// simulator behind the router sees it: Identify, an update with its wait for
+// the device's report, a picture of its display, its MAC address and serial,
+// and static settings within its subnet (after which a rescan finds it there).
+TEST_F(MainWindowLabTest, EveryExchangeReachesADeviceBehindARouter)
+{
+    const std::string routed = nfulab::Lab::RoutedDeviceAddress(1, 0);  // 10.100.0.3
+    ASSERT_NO_FATAL_FAILURE(StartRouted({Device(0, "10.77.0.10"), Device(1, routed)}));
+    bxSettings::Open()->Write("ScanTargets", "10.100.0.0/24");
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    ASSERT_TRUE(WaitForListed({"10.77.0.10", routed}, 10000));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 15000));
+    bxUpdateDevice* device = Listed(routed);
+    device->SetSelected(true, true);
+
+    Command(bxFirmwareUpdateFrame::ID_IDENTIFY);
+    EXPECT_TRUE(RunEventLoopUntil([&] { return !Simulator().Identifies(1).empty(); }, 3000));
+
+    ui.files.push_back(WriteImage(3000));
+    Command(bxFirmwareUpdateFrame::ID_FLASH);
+    ASSERT_TRUE(RunEventLoopUntil(
+        [&] { return !Simulator().Flashes(1).empty() && frame->GetUpdateSocket().GetState() == ST_IDLE; }, 60000));
+    EXPECT_EQ(Simulator().Flashes(1)[0].crc32, ImageChecksum());
+    ASSERT_FALSE(frame->GetUpdateSocket().Updates().GetResults().empty());
+    EXPECT_EQ(frame->GetUpdateSocket().Updates().GetResults().back().outcome, bxUpdateOutcome::Updated);
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages[0];
+
+    const wxString picture = home.Path() + "/display.bmp";
+    ui.saves.push_back(picture);
+    device = Listed(routed);
+    device->SetSelected(true, true);
+    Command(bxFirmwareUpdateFrame::ID_SCREENSHOT);
+    EXPECT_TRUE(RunEventLoopUntil([&] { return wxFileExists(picture) && wxFileName::GetSize(picture) == 1088; }, 5000));
+
+    const uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x0A, 0x0B, 0x0C};
+    ASSERT_TRUE(frame->GetUpdateSocket().Commands().SetMacAndSerial(device, mac, 9));
+    EXPECT_TRUE(RunEventLoopUntil([&] { return Simulator().DeviceState(1).serial == 9; }, 5000));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetUpdateSocket().GetState() == ST_IDLE; }, 15000));
+    ui.messages.clear();
+
+    const std::string moved = nfulab::Lab::RoutedDeviceAddress(20, 0);  // 10.100.0.22
+    ASSERT_TRUE(WaitForListed({"10.77.0.10", routed}, 10000));
+    Listed(routed)->SetSelected(true, true);
+    dialogs.SetDialogHandler(
+        [&](wxDialog* dialog) { return EnterStaticSettings(dialog, moved, "255.255.255.0", "10.100.0.1"); });
+    Command(bxFirmwareUpdateFrame::ID_SET_IP);
+    dialogs.SetDialogHandler(nullptr);
+    EXPECT_TRUE(RunEventLoopUntil([&] { return Simulator().DeviceState(1).staticAddress == ParseAddress(moved); },
+                                  5000));
+    EXPECT_TRUE(WaitForListed({"10.77.0.10", moved}, 15000)) << "found again at its new address";
 }
 
 // A scan target this computer has no route to is named once, in one box at
