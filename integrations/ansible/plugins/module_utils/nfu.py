@@ -111,14 +111,18 @@ def parse_json(module, text, what, **result):
 
 
 def describe(device):
-    """A device as people name it: 'Stage Left (10.77.0.11, MAC 00:50:C2:00:00:01)'."""
-    where = [device.get('ip') or '?']
+    """A device as people name it, from what is known of it: 'Stage Left
+    (10.77.0.11, MAC 00:50:C2:00:00:01, serial 1002)'; a target not found by
+    what it was given as."""
+    where = []
+    if device.get('ip'):
+        where.append(device['ip'])
     if device.get('mac'):
         where.append('MAC ' + device['mac'])
     if device.get('serial') is not None:
         where.append('serial %s' % device['serial'])
+    text = ', '.join(where) or 'a device'
     name = device.get('name')
-    text = ', '.join(where)
     return '%s (%s)' % (name, text) if name else text
 
 
@@ -153,10 +157,16 @@ def failure_message(name, rc, err, failures):
 
 
 def not_found_of(answer, devices):
-    """The targets not found: nfu's own list, or the devices whose result says so."""
+    """The targets not found, as given: nfu's own list, or what the records
+    whose result says so hold of their target (its address, MAC or serial)."""
     if 'not_found' in answer:
         return list(answer['not_found'])
-    return [describe(device) for device in devices if device.get('result') == 'not-found']
+    found = []
+    for device in devices:
+        if device.get('result') == 'not-found':
+            given = device.get('ip') or device.get('mac') or device.get('serial')
+            found.append('' if given is None else str(given))
+    return found
 
 
 def finish_device_command(module, args, rc, out, err, action):

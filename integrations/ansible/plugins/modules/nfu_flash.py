@@ -253,7 +253,7 @@ def update(module):
         summary = nfu.parse_json(module, handle.read(), 'the report', **result)
     devices = summary.get('devices', [])
     result.update(devices=devices, summary=summary.get('summary', {}), image=summary.get('image'),
-                  not_found=[d.get('ip') for d in devices if d.get('result') == 'not-found'])
+                  not_found=summary.get('not_found', nfu.not_found_of({}, devices)))
     result['changed'] = any(device.get('result') not in UNTOUCHED for device in devices)
     failures = nfu.describe_failures(devices, 'result', DONE)
     if rc != nfu.EXIT_DONE or failures:
