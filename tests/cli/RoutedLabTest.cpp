@@ -65,6 +65,26 @@ TEST_F(RoutedLabTest, RoutedDevicesAreFoundThroughABlockAndADirectedBroadcastAnd
               (std::set<std::string>{"10.77.0.10", "10.100.1.2", "10.100.1.3", "10.100.1.4"}));
 }
 
+// A target this computer has no route to is one error naming it; the other
+// targets are swept all the same, and the scan ends with exit 1.
+TEST_F(RoutedLabTest, ATargetWithoutARouteIsNamedOnceAndTheOthersAreSwept)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRouted());
+    ASSERT_TRUE(Lab().AddUnreachableRoute("10.200.0.0/16"));
+    const NfuRun run = Nfu({"scan", "--format", "json", "--target", "10.200.0.0/30", "--target", "10.100.1.0/24"});
+    EXPECT_EQ(run.status, 1) << run;
+    size_t named = 0;
+    for (size_t at = run.err.find("10.200.0.0/30"); at != std::string::npos; at = run.err.find("10.200.0.0/30", at + 1))
+        ++named;
+    EXPECT_EQ(named, 1u) << run.err;
+    std::set<std::string> found;
+    const nlohmann::json list = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(list.is_array()) << run.out;
+    for (const nlohmann::json& device : list)
+        found.insert(device["ip"].get<std::string>());
+    EXPECT_EQ(found, (std::set<std::string>{"10.77.0.10", "10.100.1.2", "10.100.1.3", "10.100.1.4"}));
+}
+
 TEST_F(RoutedLabTest, BadTargetsAreRefusedBeforeAnythingIsSent)
 {
     ASSERT_NO_FATAL_FAILURE(StartRouted());
