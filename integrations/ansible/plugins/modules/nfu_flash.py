@@ -168,17 +168,12 @@ failed_devices:
   type: list
   elements: str
   sample: ['Stage Left (10.77.0.11, MAC 00:50:C2:00:00:0B, serial 1002): failed: unable to connect to device']
-stdout:
-  description: nfu's table of the run.
-  returned: when not in check mode
-  type: str
-  sample: ''
 cmd:
   description: The nfu command that ran.
   returned: always
   type: list
   elements: str
-  sample: [nfu, --quiet, flash, /srv/firmware/dimmer-2.5.dfu, --all]
+  sample: [nfu, --quiet, flash, /srv/firmware/dimmer-2.5.dfu, --all, --format, json]
 rc:
   description: nfu's exit status.
   returned: always
@@ -190,8 +185,6 @@ stderr:
   type: str
   sample: ''
 '''
-
-import os
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.network_firmware_update.fleet.plugins.module_utils import nfu
@@ -242,18 +235,16 @@ def dry_run(module):
 
 
 def update(module):
-    report = os.path.join(module.tmpdir, 'flash-report.json')
-    args = flash_args(module) + ['--report', report]
+    args = flash_args(module) + ['--format', 'json']
     rc, out, err = nfu.run(module, args)
-    result = dict(changed=False, cmd=args, rc=rc, stderr=err, stdout=out)
-    if not os.path.exists(report):
+    result = dict(changed=False, cmd=args, rc=rc, stderr=err)
+    if not out.strip():
         # Bad input: nfu stopped before the update (nothing sent).
         module.fail_json(msg=nfu.failure_message('flash', rc, err, []), **result)
-    with open(report) as handle:
-        summary = nfu.parse_json(module, handle.read(), 'the report', **result)
-    devices = summary.get('devices', [])
-    result.update(devices=devices, summary=summary.get('summary', {}), image=summary.get('image'),
-                  not_found=summary.get('not_found', nfu.not_found_of({}, devices)))
+    report = nfu.parse_json(module, out, 'the report', **result)
+    devices = report.get('devices', [])
+    result.update(devices=devices, summary=report.get('summary', {}), image=report.get('image'),
+                  not_found=nfu.not_found_of(report, devices))
     result['changed'] = any(device.get('result') not in UNTOUCHED for device in devices)
     failures = nfu.describe_failures(devices, 'result', DONE)
     if rc != nfu.EXIT_DONE or failures:
