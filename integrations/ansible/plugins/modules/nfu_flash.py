@@ -239,7 +239,8 @@ def update(module):
     rc, out, err = nfu.run(module, args)
     result = dict(changed=False, cmd=args, rc=rc, stderr=err)
     if not out.strip():
-        # Bad input: nfu stopped before the update (nothing sent).
+        # nfu stopped before the update (bad input, fewer devices than
+        # expected): nothing sent, its message says why.
         module.fail_json(msg=nfu.failure_message('flash', rc, err, []), **result)
     report = nfu.parse_json(module, out, 'the report', **result)
     devices = report.get('devices', [])
