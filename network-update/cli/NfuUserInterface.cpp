@@ -64,6 +64,6 @@ void bxNfuLog::DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRe
     if (!m_Verbose)
         return;
     const char* kind = level <= wxLOG_Error ? "error" : level == wxLOG_Warning ? "warning" : "debug";
-    std::fprintf(stderr, "nfu: %s: %s\n", kind, bxTextTable::Printable(bxUtf8(text)).c_str());
-    std::fflush(stderr);
+    std::fprintf(m_Stream, "nfu: %s: %s\n", kind, bxTextTable::Printable(bxUtf8(text)).c_str());
+    std::fflush(m_Stream);
 }

@@ -58,11 +58,13 @@ private:
 // left out). What goes wrong nfu says itself.
 class bxNfuLog : public wxLog {
 public:
-    explicit bxNfuLog(bool verbose) : m_Verbose(verbose) {}
+    // `stream`: standard error (tests pass their own).
+    explicit bxNfuLog(bool verbose, FILE* stream = stderr) : m_Verbose(verbose), m_Stream(stream) {}
 
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info) override;
 
 private:
     bool m_Verbose;
+    FILE* m_Stream;
 };

@@ -66,6 +66,9 @@ TEST_F(BadInputLabTest, PortHeldByAnotherProgram)
         const NfuRun run = Nfu(args, 30000);
         EXPECT_EQ(run.status, 2) << run;
         EXPECT_NE(run.err.find("UDP port 6464 cannot be used"), std::string::npos) << run;
+        // nfu's one sentence, not the window's advice to restart the computer.
+        EXPECT_EQ(run.err.find("Firewall"), std::string::npos) << run;
+        EXPECT_EQ(SplitLines(run.err).size(), 1u) << run;
     }
     EXPECT_EQ(DatagramsReceived(), 0u);
 

@@ -248,5 +248,120 @@ TEST_F(ScriptInterfaceLabTest, FlashReportAndProgressAsJson)
     }
 }
 
+
+TEST_F(ScriptInterfaceLabTest, EveryCommandAnswersInJsonAndDashIsStandardOutput)
+{
+    // The second device refuses a MAC address and serial number.
+    ASSERT_NO_FATAL_FAILURE(Start(2, [](int i, devsim::DeviceConfig& device) {
+        if (i == 1)
+            device.macAnswer = devsim::MacAnswer::Failed;
+    }));
+    const Bytes bytes = MakeImage(3000);
+    const std::string image = WriteFile("fw.dfu", bytes);
+    const std::string macFile = PathOf("macaddress.txt");
+    std::ofstream(macFile) << "macitem = \"Controller\", 2A0000, 1, 500, 258\n";
+
+    const NfuRun described = Nfu({"image", image, "--format", "json"});
+    ASSERT_EQ(described.status, 0) << described;
+    nlohmann::json json = Parsed(described);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08X", ChecksumOf(bytes));
+    EXPECT_EQ(json, (nlohmann::json{{"file", image}, {"form", "plain"}, {"size", 3000}, {"blocks", 12},
+                                    {"platform", PLATFORM}, {"erase_word", json["erase_word"]}, {"crc32", crc}}));
+    EXPECT_EQ(json["erase_word"].get<std::string>().size(), 11u) << json;
+
+    const NfuRun interfaces = Nfu({"interfaces", "--format", "json"});
+    ASSERT_EQ(interfaces.status, 0) << interfaces;
+    EXPECT_EQ(Parsed(interfaces), (nlohmann::json{{{"name", Lab().HostInterface(0)},
+                                                     {"address", "10.77.0.1"},
+                                                     {"mask", "255.255.255.0"},
+                                                     {"broadcast", "10.77.0.255"}}}));
+
+    // The picture on standard output holds the same bytes as the file.
+    const std::string picture = PathOf("display.bmp");
+    const NfuRun saved = Nfu({"--rounds", "3", "screenshot", "--ip", Address(0), "--output", picture,
+                              "--format", "json"});
+    ASSERT_EQ(saved.status, 0) << saved;
+    json = Parsed(saved);
+    EXPECT_EQ(json["device"]["ip"], Address(0));
+    EXPECT_EQ(json["file"], picture);
+    EXPECT_EQ(json["bytes"], ReadText(picture).size());
+    const NfuRun piped = Nfu({"--rounds", "3", "screenshot", "--ip", Address(0), "--output", "-"});
+    ASSERT_EQ(piped.status, 0) << piped;
+    EXPECT_EQ(piped.out, ReadText(picture));
+    EXPECT_EQ(piped.out.substr(0, 2), "BM");
+
+    const NfuRun numbered = Nfu({"--rounds", "3", "set-mac-serial", "--ip", Address(0), "--serial", "7",
+                                 "--mac-file", macFile, "--format", "json"});
+    ASSERT_EQ(numbered.status, 0) << numbered;
+    json = Parsed(numbered);
+    EXPECT_EQ(Column(json, "result"), (std::vector<std::string>{"done"})) << json.dump(2);
+    EXPECT_EQ(json["devices"][0]["new"]["serial"], 7);
+    EXPECT_EQ(json["summary"], (nlohmann::json{{"done", 1}, {"failed", 0}, {"not-found", 0}}));
+    EXPECT_EQ(Simulator().DeviceState(0).serial, 7);
+    const NfuRun refused = Nfu({"--rounds", "3", "set-mac-serial", "--ip", Address(1), "--serial", "8",
+                                "--mac-file", macFile, "--format", "json"});
+    EXPECT_EQ(refused.status, 1) << refused;
+    json = Parsed(refused);
+    EXPECT_EQ(Column(json, "result"), (std::vector<std::string>{"failed"})) << json.dump(2);
+    EXPECT_EQ(json["devices"][0]["message"], "the device refused its MAC address and serial number");
+    EXPECT_EQ(refused.err.find("Failed Setting MAC And Serial"), std::string::npos) << refused;
+
+    const NfuRun moved = Nfu({"--rounds", "3", "set-ip", "--serial", "101", "--address", "10.77.0.60", "--mask",
+                              "255.255.255.0", "--format", "json"});
+    ASSERT_EQ(moved.status, 0) << moved;
+    json = Parsed(moved);
+    EXPECT_EQ(Column(json, "result"), (std::vector<std::string>{"done"})) << json.dump(2);
+    EXPECT_EQ(json["devices"][0]["ip"], Address(1));
+    EXPECT_EQ(json["devices"][0]["ip_after"], "10.77.0.60");
+    EXPECT_EQ(json["devices"][0]["new"]["address"], "10.77.0.60");
+    EXPECT_NE(moved.err.find("will get 10.77.0.60"), std::string::npos) << moved;
+}
+
+TEST_F(ScriptInterfaceLabTest, JournalLinesToStandardOutput)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(1));
+    const NfuRun run = Nfu({"--quiet", "flash", WriteFile("fw.dfu", MakeImage(2000)), "--all", "--journal", "-"});
+    ASSERT_EQ(run.status, 0) << run;
+    const std::vector<std::string> lines = SplitLines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << "the journal's lines alone, no table: " << run;
+    const nlohmann::json record = nlohmann::json::parse(lines[0], nullptr, false);
+    ASSERT_TRUE(record.is_object()) << run;
+    EXPECT_EQ(record["ip"], Address(0));
+    EXPECT_EQ(record["result"], "updated");
+    EXPECT_NE(record["program"].get<std::string>().find("nfu "), std::string::npos) << record;
+    EXPECT_EQ(access((HomeFolder() + "/.local/state/network-firmware-update/journal.jsonl").c_str(), F_OK), -1)
+        << "the user's journal was written too";
+
+    // And read back from standard input.
+    const std::string saved = WriteFile("journal.jsonl", Bytes(run.out.begin(), run.out.end()));
+    NfuRunOptions options;
+    options.environment = Environment();
+    std::unique_ptr<NfuProcess> reader = NfuProcess::Start(
+        Lab().HostNamespace(),
+        {"sh", "-c", "exec \"$0\" journal --journal - --format json < \"$1\"", NFU_CLI_PROGRAM, saved}, options);
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->Wait(30000));
+    EXPECT_EQ(reader->ExitStatus(), 0) << reader->Stderr();
+    const nlohmann::json list = nlohmann::json::parse(reader->Stdout(), nullptr, false);
+    ASSERT_TRUE(list.is_array() && list.size() == 1u) << reader->Stdout() << reader->Stderr();
+    EXPECT_EQ(list[0]["ip"], Address(0));
+    EXPECT_EQ(list[0]["result"], "updated");
+}
+
+TEST_F(ScriptInterfaceLabTest, RebootTimeoutEndsTheWaitForADeviceThatDoesNotComeBack)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(1, [](int, devsim::DeviceConfig& device) { device.faults.rebootMs = -1; }));
+    const NfuRun run = Nfu({"--quiet", "flash", WriteFile("fw.dfu", MakeImage(2000)), "--all", "--reboot-timeout",
+                            "2", "--format", "json"},
+                           60000);  // the default wait alone would take two minutes
+    ASSERT_TRUE(run.ended) << run;
+    EXPECT_EQ(run.status, 1) << run;
+    const nlohmann::json report = Parsed(run);
+    EXPECT_EQ(Column(report, "result"), (std::vector<std::string>{"failed"})) << run;
+    EXPECT_EQ(report["devices"][0]["message"], "the device did not come back after the update") << run;
+    EXPECT_LT(report["devices"][0]["seconds"].get<double>(), 20.0) << run;
+}
+
 }  // namespace
 }  // namespace nfuclitest
