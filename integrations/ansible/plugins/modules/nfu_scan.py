@@ -1,5 +1,8 @@
-#!/usr/bin/python
 # -*- coding: utf-8 -*-
+# No '#!' line: Ansible runs a module without one through the managed host's
+# Python as it runs one with '#!/usr/bin/python' (interpreter discovery,
+# ansible_python_interpreter), and the package holds no script naming an
+# interpreter that Debian does not have.
 
 from __future__ import absolute_import, division, print_function
 
