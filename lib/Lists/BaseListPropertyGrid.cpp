@@ -2,8 +2,7 @@
 
 #include "PropertyGridBaseClasses/ObjectWithProperties.h"
 
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 // The selected and deselected rows reach OnItemSelected / OnItemDeselected
@@ -16,28 +15,6 @@ wxBEGIN_EVENT_TABLE(bxBaseListPropertyGrid, bxBaseList)
     EVT_KEY_DOWN(bxBaseListPropertyGrid::OnKeyDown)
     EVT_MOUSE_EVENTS(bxBaseListPropertyGrid::OnMouseEvent)
 wxEND_EVENT_TABLE()
-
-namespace {
-
-// What the native sort's comparison callback needs: the property of the
-// sort column for every row's object, looked up once per sort.
-struct SortContext {
-    std::unordered_map<wxIntPtr, bxProperty*> properties;
-    bool ascending = true;
-};
-
-int wxCALLBACK CompareRows(wxIntPtr first, wxIntPtr second, wxIntPtr data)
-{
-    const auto* context = reinterpret_cast<const SortContext*>(data);
-    bxProperty* a = context->properties.at(first);
-    bxProperty* b = context->properties.at(second);
-    if (!a || !b)
-        return 0;
-    const int order = a->Compare(b);
-    return context->ascending ? order : -order;
-}
-
-}  // namespace
 
 bxBaseListPropertyGrid::bxBaseListPropertyGrid(wxWindow* parent, wxWindowID id, bxPropertyGrid* /*grid*/,
                                                const wxPoint& pos, const wxSize& size, long style)
@@ -54,20 +31,38 @@ bxObjectWithProperties* bxBaseListPropertyGrid::GetRowObject(long row) const
 
 long bxBaseListPropertyGrid::FindRow(const bxObjectWithProperties* object) const
 {
-    if (!object)
-        return -1;
-    const wxUIntPtr data = reinterpret_cast<wxUIntPtr>(object);
+    return object ? FindRowOf(reinterpret_cast<wxUIntPtr>(object)) : -1;
+}
+
+void bxBaseListPropertyGrid::SelectObjectsOfSelectedRows()
+{
+    // Collected first: each change comes back to the rows.
+    std::vector<std::pair<bxObjectWithProperties*, bool>> changes;
     const long count = GetItemCount();
-    const auto known = m_RowOfObject.find(data);
-    if (known != m_RowOfObject.end() && known->second < count && GetItemData(known->second) == data)
-        return known->second;
-    // Rows were added, removed or sorted since: read every row's object
-    // (its data alone: the control's own search copies each row's texts).
-    m_RowOfObject.clear();
-    for (long row = 0; row < count; ++row)
-        m_RowOfObject.emplace(GetItemData(row), row);  // the first row of an object stays
-    const auto found = m_RowOfObject.find(data);
-    return found == m_RowOfObject.end() ? -1 : found->second;
+    for (long row = 0; row < count; ++row) {
+        bxObjectWithProperties* object = GetRowObject(row);
+        const bool selected = GetItemState(row, wxLIST_STATE_SELECTED) != 0;
+        if (object && object->IsSelected() != selected)
+            changes.emplace_back(object, selected);
+    }
+    for (const auto& change : changes) {
+        change.first->SetSelected(change.second, true, m_ControlKeyDown);
+        if (change.second)
+            OnObjectSelected(change.first);
+        else
+            OnObjectDeselected(change.first);
+    }
+}
+
+void bxBaseListPropertyGrid::CheckSelectionAfterInput()
+{
+    if (m_SelectionCheckPending)
+        return;
+    m_SelectionCheckPending = true;
+    CallAfter([this] {
+        m_SelectionCheckPending = false;
+        SelectObjectsOfSelectedRows();
+    });
 }
 
 void bxBaseListPropertyGrid::DeselectAll()
@@ -95,6 +90,12 @@ void bxBaseListPropertyGrid::OnItemDeselected(wxListEvent& event)
         event.Skip();
         return;
     }
+    // No row: the control deselected many rows at once.
+    if (event.GetIndex() < 0) {
+        SelectObjectsOfSelectedRows();
+        event.Skip();
+        return;
+    }
     if (bxObjectWithProperties* object = GetRowObject(event.GetIndex())) {
         object->SetSelected(false, true, m_ControlKeyDown);
         OnObjectDeselected(object);
@@ -112,26 +113,25 @@ void bxBaseListPropertyGrid::SortByColumn(int column, bool ascending)
     m_SortColumn = column;
     m_SortAscending = ascending;
 
-    std::unordered_set<wxUIntPtr> selected;
-    for (long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
-         row = GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
-        selected.insert(GetItemData(row));
-
     const wxString key = column >= 0 && static_cast<size_t>(column) < m_ColumnKeys.size()
                              ? m_ColumnKeys[column] : wxString();
-    SortContext context;
-    context.ascending = ascending;
+    // The property of the sort column for every row's object, looked up
+    // once per sort.
     const long count = GetItemCount();
     for (long row = 0; row < count; ++row) {
-        const wxUIntPtr data = GetItemData(row);
-        const auto* object = reinterpret_cast<const bxObjectWithProperties*>(data);
-        context.properties[static_cast<wxIntPtr>(data)] = object ? object->GetPropertyByName(key) : nullptr;
+        const auto* object = reinterpret_cast<const bxObjectWithProperties*>(GetItemData(row));
+        GetRow(row)->sortKey = object ? object->GetPropertyByName(key) : nullptr;
     }
-    SortItems(CompareRows, reinterpret_cast<wxIntPtr>(&context));
-
-    for (long row = 0; row < count; ++row)
-        if (selected.count(GetItemData(row)))
-            SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    SortRows([ascending](const Row& first, const Row& second) {
+        auto* a = static_cast<bxProperty*>(const_cast<void*>(first.sortKey));
+        auto* b = static_cast<bxProperty*>(const_cast<void*>(second.sortKey));
+        if (a && b) {
+            const int order = a->Compare(b);
+            if (order != 0)
+                return ascending ? order < 0 : order > 0;
+        }
+        return CompareRowTexts(FirstText(first), FirstText(second)) < 0;
+    });
 }
 
 long bxBaseListPropertyGrid::DoInsertColumn(long column, const wxListItem& info)
@@ -185,6 +185,10 @@ void bxBaseListPropertyGrid::OnColumnClick(wxListEvent& event)
 void bxBaseListPropertyGrid::OnMouseEvent(wxMouseEvent& event)
 {
     m_ControlKeyDown = event.ControlDown();
+    // Shift with a click selects a range of rows, which the control does
+    // not announce row by row.
+    if (event.ShiftDown() && (event.ButtonDown() || event.ButtonDClick()))
+        CheckSelectionAfterInput();
     event.Skip();
 }
 
@@ -201,6 +205,9 @@ void bxBaseListPropertyGrid::OnKeyDown(wxKeyEvent& event)
         for (bxObjectWithProperties* object : objects)
             if (object)
                 object->SetSelected(true, true, false);
+    } else if (event.ShiftDown()) {
+        // Shift with a move of the current row selects a range of rows.
+        CheckSelectionAfterInput();
     }
     event.Skip();
 }

@@ -3,14 +3,16 @@
 // found by the column's heading. Row selection is turned into the objects'
 // own selected flags (with notification); the filter list turns the
 // objects' selection events back into row states, and because SetSelected
-// does nothing when the flag already has the value, the exchange ends.
+// does nothing when the flag already has the value, the exchange ends. The
+// control is virtual, and a virtual control does not announce every row
+// whose state it changes: where it changes many at once (a click that ends a
+// selection of many, Shift with a click or an arrow key) the objects are
+// brought in line with the rows afterwards.
 #pragma once
 
 #include "Lists/BaseList.h"
 
 #include <wx/arrstr.h>
-
-#include <unordered_map>
 
 class bxObjectWithProperties;
 class bxPropertyGrid;
@@ -29,8 +31,10 @@ public:
 
     virtual void OnPropertyChangedEvent(wxCommandEvent& event);
     // Orders the rows by the property shown in the column (-1: the column
-    // of the last sort), through the properties' own comparison, and
-    // remembers column and direction; the selected objects stay selected.
+    // of the last sort), through the properties' own comparison, rows with
+    // equal values (or without the property) in the order of their first
+    // texts, and remembers column and direction; the selected objects stay
+    // selected.
     virtual void SortByColumn(int column, bool ascending);
     // Deletes the row; with deselect its object is deselected first.
     virtual bool DeleteItem(long row, bool deselect);
@@ -47,9 +51,12 @@ public:
     virtual void OnObjectDeselected(bxObjectWithProperties* object);
 
     bxObjectWithProperties* GetRowObject(long row) const;
-    // The first row that shows the object, or -1. Rows found are
-    // remembered: while no row moves, a lookup costs one check of the row.
+    // The first row that shows the object, or -1, without a search through
+    // the rows.
     long FindRow(const bxObjectWithProperties* object) const;
+    // Selects the objects of the selected rows and deselects those of the
+    // others, each with notification where its flag changes.
+    void SelectObjectsOfSelectedRows();
 
     // The heading of every column, in column order: the sort keys.
     const wxArrayString& GetColumnKeys() const { return m_ColumnKeys; }
@@ -63,14 +70,16 @@ protected:
     long DoInsertColumn(long column, const wxListItem& info) override;
 
 private:
+    // Brings the objects in line with the rows once the control has handled
+    // the input at hand.
+    void CheckSelectionAfterInput();
+
     bool m_SortAscending = true;
     int m_SortColumn = 0;
     wxArrayString m_ColumnKeys;
     bool m_ControlKeyDown = false;
     bool m_DeletingRow = false;
-    // Object -> row as last read; checked against the row at each lookup,
-    // read again when rows have moved.
-    mutable std::unordered_map<wxUIntPtr, long> m_RowOfObject;
+    bool m_SelectionCheckPending = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -62,6 +62,7 @@ bxFilterList::bxFilterList(wxWindow* parent, wxWindowID id, bxPool* pool, bxProp
     Bind(wxEVT_LIST_ITEM_SELECTED, &bxFilterList::OnRowSelected, this, ID_LIST);
     m_RowImages = bxCreateRowImageList();
     m_List->AssignImageList(m_RowImages, wxIMAGE_LIST_SMALL);
+    m_List->SetCellFiller([this](long row) { FillCells(row); });
     if (m_Pool)
         m_Pool->AddEventHandler(this);
     RebuildRows();
@@ -107,7 +108,22 @@ bool bxFilterList::IsListening(const bxObjectWithProperties* object) const
 
 // --- Columns ---
 
-int bxFilterList::MeasureText(const wxString& text) const { return GetTextExtent(text).x; }
+int bxFilterList::MeasureText(const wxString& text) const
+{
+    // Each text is measured once for the panel's font: a filter change lists
+    // the same texts again and again.
+    const wxFont font = GetFont();
+    if (!font.IsSameAs(m_MeasuredFont) || m_TextWidths.size() > 100000) {
+        m_TextWidths.clear();
+        m_MeasuredFont = font;
+    }
+    const auto known = m_TextWidths.find(text);
+    if (known != m_TextWidths.end())
+        return known->second;
+    const int width = GetTextExtent(text).x;
+    m_TextWidths.emplace(text, width);
+    return width;
+}
 
 void bxFilterList::SetColumnsFromObject(bxObjectWithProperties* prototype)
 {
@@ -183,8 +199,8 @@ void bxFilterList::AddRow(bxObjectWithProperties* object)
         width += imageWidth + FIRST_CELL_MARGIN;
     if (m_List->GetColumnWidth(0) < width)
         m_List->SetColumnWidth(0, width);
-    for (size_t column = 1; column < m_ShownLabels.size(); ++column)
-        FillCell(row, static_cast<int>(column), object);
+    // The other cells when the row is shown.
+    m_List->MarkCellsDue(row);
 
     if (object->IsSelected())
         m_List->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
@@ -193,9 +209,20 @@ void bxFilterList::AddRow(bxObjectWithProperties* object)
 void bxFilterList::UpdateRow(long row)
 {
     bxObjectWithProperties* object = m_List->GetRowObject(row);
+    if (!object || m_ShownLabels.empty())
+        return;
+    // The first cell at once (rows are placed by its text), the others when
+    // the row is shown.
+    FillCell(row, 0, object);
+    m_List->MarkCellsDue(row);
+}
+
+void bxFilterList::FillCells(long row)
+{
+    bxObjectWithProperties* object = m_List->GetRowObject(row);
     if (!object)
         return;
-    for (size_t column = 0; column < m_ShownLabels.size(); ++column)
+    for (size_t column = 1; column < m_ShownLabels.size(); ++column)
         FillCell(row, static_cast<int>(column), object);
 }
 
@@ -244,15 +271,14 @@ void bxFilterList::DeleteRowsOf(const void* object)
 {
     if (!m_RowCounts.count(object))
         return;
-    const wxUIntPtr data = reinterpret_cast<wxUIntPtr>(object);
-    for (long row = m_List->FindItem(-1, data); row != -1; row = m_List->FindItem(row, data))
-        DeleteRow(row);
+    const std::vector<long> rows = m_List->FindRowsOf(reinterpret_cast<wxUIntPtr>(object));
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        DeleteRow(*row);
 }
 
 void bxFilterList::DeleteAllRows()
 {
-    for (long row = m_List->GetItemCount() - 1; row >= 0; --row)
-        m_List->DeleteItem(row, false);
+    m_List->DeleteAllItems();
     m_RowCounts.clear();
 }
 
@@ -268,11 +294,13 @@ void bxFilterList::RebuildRows()
     m_Filtered.Clear();
     m_FilterField->GetFilteredObjects(&m_Filtered);
 
-    m_List->Hide();
+    // In the order of the sort column, then of their first texts, as if
+    // added one by one and sorted.
+    m_List->FreezeOrder();
     for (bxObjectWithProperties* object : m_Filtered)
         AddRow(object);
+    m_List->ThawOrder(false);
     m_List->SortByColumn(-1, true);
-    m_List->Show();
     if (m_List->GetItemCount() > 0)
         m_List->EnsureVisible(0);
 }
@@ -327,11 +355,9 @@ void bxFilterList::OnPoolChanged(wxCommandEvent& event)
         }
         break;
     case bxPOOL_CHANGED:
-        if (object && HasRow(object)) {
-            const wxUIntPtr data = reinterpret_cast<wxUIntPtr>(object);
-            for (long row = m_List->FindItem(-1, data); row != -1; row = m_List->FindItem(row + 1, data))
+        if (object && HasRow(object))
+            for (long row : m_List->FindRowsOf(reinterpret_cast<wxUIntPtr>(object)))
                 UpdateRow(row);
-        }
         break;
     case bxPOOL_CLEARED:
         OnPoolCleared();

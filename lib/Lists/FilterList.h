@@ -13,6 +13,8 @@
 #include "Lists/RemovedObjects.h"
 
 #include <wx/arrstr.h>
+#include <wx/font.h>
+#include <wx/hashmap.h>
 #include <wx/panel.h>
 
 #include <unordered_map>
@@ -53,6 +55,8 @@ public:
     // last sort column.
     void RebuildRows();
     virtual void AddRow(bxObjectWithProperties* object);
+    // Shows the object's values in the row (the first cell at once, the
+    // others by the time the row is shown or read).
     void UpdateRow(long row);
     void TryAddRow(bxObjectWithProperties* object);
     bool PassesFilter(bxObjectWithProperties* object);
@@ -80,6 +84,9 @@ private:
     void BuildChildren(bxPropertyGrid* grid, const wxString& baseFilter);
     int MeasureText(const wxString& text) const;
     void FillCell(long row, int column, bxObjectWithProperties* object);
+    // The cells after the first, which the list asks for when it shows or
+    // reads the row.
+    void FillCells(long row);
     void Listen(bxObjectWithProperties* object);
     void StopListening(bxObjectWithProperties* object);
     bool HasRow(const bxObjectWithProperties* object) const;
@@ -122,6 +129,10 @@ private:
     // worked out, and the pool's size then (-1: to be worked out again).
     bool m_DescriptionsMixed = false;
     long m_DescriptionsCountedAt = -1;
+    // The widths of the texts measured for the first column, and the font
+    // they were measured in.
+    mutable std::unordered_map<wxString, int, wxStringHash, wxStringEqual> m_TextWidths;
+    mutable wxFont m_MeasuredFont;
 
     wxDECLARE_EVENT_TABLE();
 };

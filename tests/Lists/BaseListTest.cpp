@@ -112,6 +112,48 @@ TEST_F(BaseList, ColumnKeysStayInStepWithInsertionAndDeletion)
     EXPECT_EQ(ctrl()->GetColumnKeys(), initial);
 }
 
+// The control keeps selection by place: rows that arrive or go above a
+// selected row must not hand its selection to a neighbour, and every object
+// is found at its row however the rows moved.
+TEST_F(BaseList, RowsKeepTheirSelectionAndAreFoundAsOthersArriveAndGoAbove)
+{
+    auto check = [&](const char* when) {
+        std::vector<wxString> selected;
+        for (long row = 0; row < ctrl()->GetItemCount(); ++row) {
+            Record* record = static_cast<Record*>(ctrl()->GetRowObject(row));
+            ASSERT_NE(record, nullptr) << when;
+            EXPECT_EQ(ctrl()->FindRow(record), row) << when;
+            EXPECT_EQ(ctrl()->GetItemText(row), record->Name()) << when;
+            if (record->IsSelected())
+                selected.push_back(record->Name());
+        }
+        EXPECT_EQ(SelectedRows(), selected) << when;
+    };
+    std::vector<Record*> records;
+    for (const char* name : {"m", "x", "f", "t", "b", "q", "a", "k", "z", "c"}) {
+        records.push_back(Add(name));
+        if (records.size() == 1 || records.size() == 4)
+            records.back()->SetSelected(true);  // "m" and "t"
+        check(name);
+    }
+    EXPECT_EQ(SelectedRows(), (std::vector<wxString>{"m", "t"}));
+    ctrl()->SetItemState(RowOf("k"), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+
+    for (Record* gone : {records[6], records[2], records[8]}) {  // "a", "f", "z"
+        pool->Remove(gone, true, true, false);
+        delete gone;
+        check("after a removal");
+    }
+    EXPECT_EQ(SelectedRows(), (std::vector<wxString>{"m", "t"}));
+    EXPECT_EQ(ctrl()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), RowOf("k"));
+
+    ClickHeader(0);  // descending: the states go with the rows
+    check("sorted");
+    EXPECT_EQ(SelectedRows(), (std::vector<wxString>{"t", "m"}));
+    EXPECT_EQ(ctrl()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), RowOf("k"));
+    EXPECT_EQ(ctrl()->GetItemCount(), 7);
+}
+
 TEST_F(BaseList, DeletingARowDeselectsItsObjectOnlyWhenAsked)
 {
     Record* a = Add("a");

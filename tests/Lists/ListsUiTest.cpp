@@ -26,11 +26,12 @@ protected:
     void Click(const wxPoint& client, wxWindow* window, const std::function<bool()>& done, int modifiers = 0)
     {
         MoveTo(window->ClientToScreen(client));
+        const int key = modifiers == wxMOD_SHIFT ? WXK_SHIFT : WXK_CONTROL;
         if (modifiers)
-            sim.KeyDown(WXK_CONTROL);
+            sim.KeyDown(key);
         sim.MouseClick();
         if (modifiers)
-            sim.KeyUp(WXK_CONTROL);
+            sim.KeyUp(key);
         EXPECT_TRUE(nfutest::RunEventLoopUntil(done, kInputTimeoutMs));
     }
     void ClickRow(const wxString& name, const std::function<bool()>& done, int modifiers = 0)
@@ -73,6 +74,35 @@ TEST_F(ListsUi, CtrlAOnTheListSelectsEverything)
     for (bxObjectWithProperties* object : pool->GetObjects())
         EXPECT_TRUE(object->IsSelected());
     EXPECT_EQ(SelectedRows().size(), 3u);
+}
+
+// The control announces a change of many rows' states at once without
+// naming the rows; the objects follow all the same.
+TEST_F(ListsUi, AClickAfterSelectingEverythingLeavesOnlyItsObjectSelected)
+{
+    for (const char* name : {"a", "b", "c", "d"})
+        Add(name);
+    ClickRow("b", [&] { return SelectedRows().size() == 1; });
+    sim.Char('a', wxMOD_CONTROL);
+    ASSERT_TRUE(nfutest::RunEventLoopUntil([&] { return SelectedRows().size() == 4; }, kInputTimeoutMs));
+
+    ClickRow("c", [&] { return SelectedRows() == std::vector<wxString>{"c"}; });
+    EXPECT_EQ(SelectedRows(), std::vector<wxString>{"c"});
+    for (bxObjectWithProperties* object : pool->GetObjects())
+        EXPECT_EQ(object->IsSelected(), static_cast<Record*>(object)->Name() == "c") << static_cast<Record*>(object)->Name();
+}
+
+TEST_F(ListsUi, ShiftClickSelectsTheObjectsOfTheRowsBetween)
+{
+    std::vector<Record*> records;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        records.push_back(Add(name));
+    ClickRow("b", [&] { return records[1]->IsSelected(); });
+    ClickRow("d", [&] { return records[2]->IsSelected() && records[3]->IsSelected(); }, wxMOD_SHIFT);
+    EXPECT_EQ(SelectedRows(), (std::vector<wxString>{"b", "c", "d"}));
+    const bool expected[] = {false, true, true, true, false};
+    for (size_t n = 0; n < records.size(); ++n)
+        EXPECT_EQ(records[n]->IsSelected(), expected[n]) << records[n]->Name();
 }
 
 TEST_F(ListsUi, TypingIntoTheFilterFieldProposesAndNarrowsTheRows)
