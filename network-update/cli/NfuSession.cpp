@@ -582,6 +582,7 @@ int bxNfuSession::PrintPlan(const std::vector<DeviceLine>& plan, const Selection
         }
         table.PrintAligned(m_Out);
     }
+    m_Out.flush();  // the plan before the word on it
     Say(_("dry run: nothing was sent besides the scan"));
     return selection.notFound.empty() && enough ? EXIT_DONE : EXIT_FAILED;
 }
