@@ -169,6 +169,17 @@ void bxBaseList::SetRowStateQuietly(long row, long state, long mask)
     --m_MovingRowStates;
 }
 
+void bxBaseList::MoveFocusTo(long row)
+{
+#ifdef __WXMSW__
+    // Windows' list view (Wine's, at least) selects the row it is given the
+    // focus of: there the focus stays where the control keeps it.
+    wxUnusedVar(row);
+#else
+    SetRowStateQuietly(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+#endif
+}
+
 long bxBaseList::InsertItemInOrder(wxListItem& item)
 {
     const long count = long(m_Rows.size());
@@ -219,7 +230,7 @@ long bxBaseList::InsertItemInOrder(wxListItem& item)
         SetRowStateQuietly(*it + 1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
     if (focused >= position)
-        SetRowStateQuietly(focused + 1, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+        MoveFocusTo(focused + 1);
     if (!m_OrderFrozen)
         RefreshItems(position, long(m_Rows.size()) - 1);
     return position;
@@ -287,11 +298,20 @@ bool bxBaseList::DeleteItem(long row)
 {
     if (!GetRow(row))
         return false;
+    // The states of the other rows, set again by their new places after the
+    // deletion: list views differ in what they do to them (Wine's selects
+    // the focused row), and none of it is the user's doing.
+    std::vector<long> selected = SelectedRowsFrom(0);
+    selected.erase(std::remove(selected.begin(), selected.end(), row), selected.end());
+    const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    auto moved = [row](long index) { return index > row ? index - 1 : index; };
+
     // The control reads the row once more as it deletes it (its cells as
-    // they are: the row's object may be on its way out), and moves the
-    // states of the rows below up by one.
+    // they are: the row's object may be on its way out).
     m_Rows[size_t(row)]->cellsDue = false;
+    ++m_MovingRowStates;
     const bool deleted = wxListCtrl::DeleteItem(row);
+    --m_MovingRowStates;
     const Row* gone = m_Rows[size_t(row)].get();
     const auto range = m_RowsOfData.equal_range(gone->data);
     for (auto it = range.first; it != range.second; ++it)
@@ -303,7 +323,21 @@ bool bxBaseList::DeleteItem(long row)
     m_NumberedBelow = std::min(m_NumberedBelow, size_t(row));
     if (long(m_Rows.size()) != GetItemCount())
         SetItemCount(long(m_Rows.size()));
+
+    if (!selected.empty() || GetSelectedItemCount() > 0) {
+        SetRowStateQuietly(-1, 0, wxLIST_STATE_SELECTED);
+        for (long index : selected)
+            SetRowStateQuietly(moved(index), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+    if (focused >= 0 && focused != row && GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED) != moved(focused))
+        MoveFocusTo(moved(focused));
     return deleted;
+}
+
+wxColour bxBaseList::GetItemTextColour(long row) const
+{
+    const wxItemAttr* attr = OnGetItemAttr(row);
+    return attr ? attr->GetTextColour() : wxColour();
 }
 
 bool bxBaseList::DeleteAllItems()
@@ -341,7 +375,7 @@ void bxBaseList::SortRows(const std::function<bool(const Row& a, const Row& b)>&
     for (const Row* row : selected)
         SetRowStateQuietly(row->index, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     if (focused)
-        SetRowStateQuietly(focused->index, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+        MoveFocusTo(focused->index);
     RefreshItems(0, long(m_Rows.size()) - 1);
 }
 

@@ -4,8 +4,9 @@
 // same whether it is on screen or not (the toolkit's own rows measure every
 // cell's text as it is set). The owner still fills columns and rows through
 // the methods below and stores each row's object as the row's item data;
-// SetItem, GetItemData, DeleteItem and DeleteAllItems stand in for the
-// control's own (call them on this class, not on wxListCtrl).
+// SetItem, GetItemData, GetItemTextColour, DeleteItem and DeleteAllItems
+// stand in for the control's own (call them on this class, not on
+// wxListCtrl).
 // This base passes every mouse event on to the native control and lets a
 // left-button release travel on up to the parent windows, so that the panel
 // around the list and the window around that hear it as well.
@@ -58,6 +59,8 @@ public:
     void MarkCellsDue(long row);
     // The row's data (0 for no such row).
     wxUIntPtr GetItemData(long row) const;
+    // The row's text colour (none for no such row or colour).
+    wxColour GetItemTextColour(long row) const;
     // Deletes the row (selection and focus stay with the other rows).
     bool DeleteItem(long row);
     // Deletes every row, without selection events.
@@ -125,6 +128,8 @@ private:
     // The selected rows from `first` on, in order.
     std::vector<long> SelectedRowsFrom(long first) const;
     void SetRowStateQuietly(long row, long state, long mask);
+    // Moves the focus with its row, where the control does not.
+    void MoveFocusTo(long row);
     // The row, with its cells filled where they are due.
     const Row* GetFilledRow(long row) const;
     // The order of the sort style between two first texts (0 without one).

@@ -137,7 +137,9 @@ TEST_F(BaseList, RowsKeepTheirSelectionAndAreFoundAsOthersArriveAndGoAbove)
         check(name);
     }
     EXPECT_EQ(SelectedRows(), (std::vector<wxString>{"m", "t"}));
+#ifndef __WXMSW__  // Windows' list view selects the row it focuses; the focus stays where it keeps it
     ctrl()->SetItemState(RowOf("k"), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+#endif
 
     for (Record* gone : {records[6], records[2], records[8]}) {  // "a", "f", "z"
         pool->Remove(gone, true, true, false);
@@ -145,12 +147,16 @@ TEST_F(BaseList, RowsKeepTheirSelectionAndAreFoundAsOthersArriveAndGoAbove)
         check("after a removal");
     }
     EXPECT_EQ(SelectedRows(), (std::vector<wxString>{"m", "t"}));
+#ifndef __WXMSW__
     EXPECT_EQ(ctrl()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), RowOf("k"));
+#endif
 
     ClickHeader(0);  // descending: the states go with the rows
     check("sorted");
     EXPECT_EQ(SelectedRows(), (std::vector<wxString>{"t", "m"}));
+#ifndef __WXMSW__
     EXPECT_EQ(ctrl()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), RowOf("k"));
+#endif
     EXPECT_EQ(ctrl()->GetItemCount(), 7);
 }
 
