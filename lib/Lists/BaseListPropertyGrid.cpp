@@ -36,21 +36,27 @@ long bxBaseListPropertyGrid::FindRow(const bxObjectWithProperties* object) const
 
 void bxBaseListPropertyGrid::SelectObjectsOfSelectedRows()
 {
-    // Collected first: each change comes back to the rows.
-    std::vector<std::pair<bxObjectWithProperties*, bool>> changes;
+    // Each row whose state differs from its object's is announced as the
+    // control announces a single row, in the order of the rows, so that
+    // whoever hears rows selected (the filter list deselects objects of
+    // other kinds) hears these too. Each change may change rows further
+    // down: every row is checked again just before it is announced.
+    std::vector<long> rows;
     const long count = GetItemCount();
     for (long row = 0; row < count; ++row) {
-        bxObjectWithProperties* object = GetRowObject(row);
-        const bool selected = GetItemState(row, wxLIST_STATE_SELECTED) != 0;
-        if (object && object->IsSelected() != selected)
-            changes.emplace_back(object, selected);
+        const bxObjectWithProperties* object = GetRowObject(row);
+        if (object && object->IsSelected() != (GetItemState(row, wxLIST_STATE_SELECTED) != 0))
+            rows.push_back(row);
     }
-    for (const auto& change : changes) {
-        change.first->SetSelected(change.second, true, m_ControlKeyDown);
-        if (change.second)
-            OnObjectSelected(change.first);
-        else
-            OnObjectDeselected(change.first);
+    for (long row : rows) {
+        const bxObjectWithProperties* object = GetRowObject(row);
+        const bool selected = GetItemState(row, wxLIST_STATE_SELECTED) != 0;
+        if (!object || object->IsSelected() == selected)
+            continue;
+        wxListEvent event(selected ? wxEVT_LIST_ITEM_SELECTED : wxEVT_LIST_ITEM_DESELECTED, GetId());
+        event.SetEventObject(this);
+        event.m_itemIndex = row;
+        GetEventHandler()->ProcessEvent(event);
     }
 }
 

@@ -55,7 +55,8 @@ public:
     // the rows.
     long FindRow(const bxObjectWithProperties* object) const;
     // Selects the objects of the selected rows and deselects those of the
-    // others, each with notification where its flag changes.
+    // others where the flag differs, each through a selection event of its
+    // row as the control sends for a single row.
     void SelectObjectsOfSelectedRows();
 
     // The heading of every column, in column order: the sort keys.

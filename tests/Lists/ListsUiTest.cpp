@@ -105,6 +105,21 @@ TEST_F(ListsUi, ShiftClickSelectsTheObjectsOfTheRowsBetween)
         EXPECT_EQ(records[n]->IsSelected(), expected[n]) << records[n]->Name();
 }
 
+// Each row of the range counts as selected by itself: a range over two kinds
+// of object keeps the kind of its last rows.
+TEST_F(ListsUi, ShiftClickOverTwoKindsKeepsTheKindOfTheLastRows)
+{
+    Record* dimmer = Add("d", "1.1.1.1", 0, "Dimmer");
+    Record* lamp1 = Add("l1", "1.1.1.1", 0, "Lamp");
+    Record* lamp2 = Add("l2", "1.1.1.1", 0, "Lamp");
+    ClickRow("d", [&] { return dimmer->IsSelected(); });
+    ClickRow("l2", [&] { return lamp2->IsSelected(); }, wxMOD_SHIFT);
+    EXPECT_FALSE(dimmer->IsSelected());
+    EXPECT_TRUE(lamp1->IsSelected());
+    EXPECT_TRUE(lamp2->IsSelected());
+    EXPECT_EQ(SelectedRows(), (std::vector<wxString>{"l1", "l2"}));
+}
+
 TEST_F(ListsUi, TypingIntoTheFilterFieldProposesAndNarrowsTheRows)
 {
     Add("lamp", "192.168.1.1");
