@@ -1,6 +1,7 @@
 // One run of nfu: the endpoint, the device pool and the console event loop,
 // and the commands over them. Results go to `out` (standard output),
-// progress and messages to standard error.
+// progress and messages to standard error. The definitions are in a file
+// for each concern, named in the sections of the private part below.
 #pragma once
 
 #include "Object/Pool.h"
@@ -18,9 +19,11 @@
 #include <vector>
 
 class bxFirmwareImage;
+struct bxFlashSummary;
 class bxNfuEndpoint;
 class bxUpdateDevice;
 class wxEventLoopBase;
+enum class bxMacSerialOutcome;
 
 class bxNfuSession {
 public:
@@ -55,20 +58,7 @@ private:
         std::string details;              // the table's words for the settings
     };
 
-    int ListInterfaces();
-    // Loads --file; -1 when it is an image, else the exit status (its
-    // fault told).
-    int LoadImage(bxFirmwareImage& image);
-    int DescribeImage();
-    int ListDevices();
-    int Flash();
-    int Identify();
-    int SetIp();
-    int SetMacSerial();
-    int Screenshot();
-    int PrintJournal();
-    // The journal file: --journal, else the user's.
-    std::string JournalPath() const;
+    // --- NfuSession.cpp: opening, scan, targets, plans and results, output ---
 
     // Opens the endpoint, binds the chosen interface and scans; -1 when all
     // went well, else the exit status.
@@ -76,7 +66,6 @@ private:
     // The sweep of the scan targets on standard error: one line rewritten
     // on a terminal, a line every two seconds otherwise.
     void ShowSweepProgress(bool live) const;
-    int ScanStatus() const;
     bool Scan();
     // After a scan: false (the one error said) when nothing could be sent
     // because no route leads anywhere.
@@ -93,6 +82,9 @@ private:
     // order; --filter narrows them. Each exact target no device answers for
     // is named on standard error.
     Selection SelectTargets();
+    // The devices the exact targets name, in the order given; each exact
+    // target no device answers for goes to `notFound`.
+    std::vector<bxUpdateDevice*> ExactTargets(std::vector<bxNfuTarget>& notFound) const;
     // False (with the message) when fewer devices are targeted than --expect.
     bool EnoughTargets(const Selection& selection) const;
     // Selects exactly these devices in the pool.
@@ -121,6 +113,68 @@ private:
     // A line of the results on standard output. Device names in all three
     // come as the devices sent them: control characters are shown as '?'.
     void Result(const wxString& text) const;
+
+    // --- NfuInfoCommands.cpp: interfaces, image, scan, journal ---
+
+    int ListInterfaces();
+    // Loads --file; -1 when it is an image, else the exit status (its
+    // fault told).
+    int LoadImage(bxFirmwareImage& image);
+    int DescribeImage();
+    int ListDevices();
+    int ScanStatus() const;
+    int PrintJournal();
+    // The journal file: --journal, else the user's.
+    std::string JournalPath() const;
+
+    // --- NfuFlashCommand.cpp: flash, its dry run, its report ---
+
+    int Flash();
+    // The dry run's plan for the targets; the exit status.
+    int PlanFlash(const bxFirmwareImage& image, const Selection& selection);
+    // Updates the targets (not empty), the journal written as it goes;
+    // their results go to the summary. -1 when the run went (stopped or
+    // not), else the exit status (the run could not start).
+    int UpdateTargets(const bxFirmwareImage& image, const std::vector<bxUpdateDevice*>& targets,
+                      bxFlashSummary& summary);
+    // The summary on standard output (or the report there) and in the
+    // report file; the exit status.
+    int FinishFlash(const bxFlashSummary& summary, bool reportFile, bool noTargets);
+
+    // --- NfuDeviceCommands.cpp: identify, set-ip, set-mac-serial, screenshot ---
+
+    // A target of set-ip: who it is, to find it again after the change.
+    struct IpChange;
+
+    int Identify();
+    int SetIp();
+    // set-ip when no device is targeted: the exit status.
+    int SetIpWithoutTargets(const Selection& selection);
+    // False (the refusal said) when the new configuration is not sent.
+    bool IpChangeAllowed(const std::vector<const bxUpdateDevice*>& plan, uint32_t first, uint32_t mask,
+                         uint32_t gateway);
+    // What each device of the plan gets, in the order of the plan.
+    std::vector<IpChange> PlanIpChanges(const std::vector<const bxUpdateDevice*>& plan, uint32_t first,
+                                        uint32_t mask, uint32_t gateway) const;
+    // Tells what each device will get and sends the new configuration; -1
+    // when it went out, else the exit status.
+    int SendIpChanges(const std::vector<const bxUpdateDevice*>& plan, const std::vector<IpChange>& changes,
+                      uint32_t first, uint32_t mask, uint32_t gateway);
+    // After the rescan: where each device answers now; the exit status.
+    int ReportIpChanges(std::vector<IpChange>& changes, const Selection& selection);
+    int SetMacSerial();
+    // --mac-file, else the one the settings know; false (the fault said)
+    // when there is none or it cannot be read.
+    bool FindMacFile(wxString& macFile);
+    // The MAC address (and its entry) macaddress.txt gives the device for
+    // `serial`; false (the fault said) when it gives none.
+    bool ProposeMacSerial(const wxString& macFile, const bxUpdateDevice& device, uint32_t serial, uint8_t mac[6],
+                          wxString& entry);
+    // Sends the MAC address and serial number and waits for the device's
+    // answer; -1 when it came (in `outcome`), else the exit status.
+    int SendMacSerial(bxUpdateDevice* device, const uint8_t mac[6], uint32_t serial, const wxString& who,
+                      bxMacSerialOutcome& outcome);
+    int Screenshot();
 
     const bxNfuOptions& m_Options;
     std::ostream& m_Out;
