@@ -92,7 +92,7 @@ private:
     // The pool in address order, so that a run takes the devices in that order.
     void OrderPoolByAddress();
     bxUpdateDevice* DeviceAt(const std::string& address) const;
-    // The user's text for a device that two devices answer for, or empty.
+    // True, after naming it, when two devices answer from the address of one of these.
     bool RefuseConflicts(const std::vector<bxUpdateDevice*>& devices);
 
     bool Json() const { return m_Options.format == "json"; }
