@@ -532,7 +532,7 @@ TEST_F(TransferTest, ARoutedDeviceIsSoughtInTheScanTargetsAfterItsUpdate)
         endpoint.Ticks(5);
         ASSERT_EQ(endpoint.GetState(), ST_IDLE);
         endpoint.sent.clear();
-        pool.Clear(true, false, false);
+        pool.Clear(true, true, false);
     }
 }
 
