@@ -103,19 +103,8 @@ protected:
         options.environment.insert(options.environment.end(), environment.begin(), environment.end());
         std::string error;
         std::unique_ptr<NfuProcess> process = NfuProcess::Start(Lab().HostNamespace(), argv, options, &error);
-        NfuRun run;
         EXPECT_TRUE(process) << error;
-        if (!process)
-            return run;
-        run.ended = process->Wait(120000);
-        if (!run.ended) {
-            process->Signal(SIGKILL);
-            process->Wait(5000);
-        }
-        run.status = process->ExitStatus();
-        run.out = process->Stdout();
-        run.err = process->Stderr();
-        return run;
+        return WaitForNfu(std::move(process));
     }
 
     static nlohmann::json Report(const std::string& text)

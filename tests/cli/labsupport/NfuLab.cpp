@@ -48,8 +48,12 @@ std::unique_ptr<NfuProcess> NfuLabTest::StartNfu(const std::vector<std::string>&
 
 NfuRun NfuLabTest::Nfu(const std::vector<std::string>& args, int timeoutMs, const NfuRunOptions& options)
 {
+    return WaitForNfu(StartNfu(args, options), timeoutMs);
+}
+
+NfuRun NfuLabTest::WaitForNfu(std::unique_ptr<NfuProcess> process, int timeoutMs)
+{
     NfuRun run;
-    std::unique_ptr<NfuProcess> process = StartNfu(args, options);
     if (!process)
         return run;
     run.ended = process->Wait(timeoutMs);

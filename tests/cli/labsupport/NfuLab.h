@@ -47,6 +47,8 @@ protected:
     // Starts nfu and returns at once.
     std::unique_ptr<NfuProcess> StartNfu(const std::vector<std::string>& args,
                                          const NfuRunOptions& options = NfuRunOptions());
+    // Its end (killed after `timeoutMs`), exit status and output; an empty run without a process.
+    static NfuRun WaitForNfu(std::unique_ptr<NfuProcess> process, int timeoutMs = 120000);
     // The environment nfu gets unless a test gives another: HOME (a folder of the test) alone.
     std::vector<std::string> Environment() const;
 
