@@ -1,6 +1,6 @@
 # -*- coding: utf-8 -*-
 # The options every module of the collection shares (module_utils/nfu.py
-# holds their argument spec).
+# declares them for AnsibleModule).
 
 from __future__ import absolute_import, division, print_function
 

@@ -20,14 +20,14 @@ EXIT_BAD_INPUT = 2
 EXIT_INTERRUPTED = 130
 
 # Options of every module (plugins/doc_fragments/nfu.py documents them).
-COMMON_SPEC = dict(
+COMMON_OPTIONS = dict(
     nfu=dict(type='str', default='nfu'),
     targets=dict(type='list', elements='str', default=[]),
     interface=dict(type='str'),
 )
 
 # The devices a module acts on (doc fragment nfu.targeting).
-TARGETING_SPEC = dict(
+TARGETING_OPTIONS = dict(
     all=dict(type='bool', default=False),
     ip=dict(type='list', elements='str', default=[]),
     mac=dict(type='list', elements='str', default=[]),
@@ -42,10 +42,11 @@ def targeting_given(params):
     return bool(params['all'] or params['ip'] or params['mac'] or params['serial'] or params['filter'] is not None)
 
 
-def argument_spec(*specs):
-    merged = dict(COMMON_SPEC)
-    for spec in specs:
-        merged.update(spec)
+def declared_options(*groups):
+    """The options a module declares to AnsibleModule: the common ones and `groups`."""
+    merged = dict(COMMON_OPTIONS)
+    for group in groups:
+        merged.update(group)
     return merged
 
 

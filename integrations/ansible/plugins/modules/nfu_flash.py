@@ -192,7 +192,7 @@ stderr:
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.network_firmware_update.fleet.plugins.module_utils import nfu
 
-ARGUMENT_SPEC = nfu.argument_spec(nfu.TARGETING_SPEC, dict(
+DECLARED_OPTIONS = nfu.declared_options(nfu.TARGETING_OPTIONS, dict(
     image=dict(type='path', required=True),
     expect_firmware=dict(type='str'),
     parallel=dict(type='int'),
@@ -258,7 +258,7 @@ def update(module):
 
 
 def main():
-    module = AnsibleModule(argument_spec=ARGUMENT_SPEC, supports_check_mode=True)
+    module = AnsibleModule(argument_spec=DECLARED_OPTIONS, supports_check_mode=True)
     if not nfu.targeting_given(module.params):
         module.fail_json(msg='nfu_flash: no devices named: give all, ip, mac, serial or filter')
     if module.check_mode:

@@ -83,11 +83,11 @@ stderr:
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.network_firmware_update.fleet.plugins.module_utils import nfu
 
-ARGUMENT_SPEC = nfu.argument_spec(nfu.TARGETING_SPEC)
+DECLARED_OPTIONS = nfu.declared_options(nfu.TARGETING_OPTIONS)
 
 
 def main():
-    module = AnsibleModule(argument_spec=ARGUMENT_SPEC, supports_check_mode=True)
+    module = AnsibleModule(argument_spec=DECLARED_OPTIONS, supports_check_mode=True)
     if not nfu.targeting_given(module.params):
         module.fail_json(msg='nfu_identify: no devices named: give all, ip, mac, serial or filter')
     args = nfu.command(module, 'identify') + nfu.targeting(module.params)

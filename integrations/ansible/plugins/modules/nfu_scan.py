@@ -113,13 +113,13 @@ stderr:
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.network_firmware_update.fleet.plugins.module_utils import nfu
 
-ARGUMENT_SPEC = nfu.argument_spec(dict(
+DECLARED_OPTIONS = nfu.declared_options(dict(
     filter=dict(type='str'),
 ))
 
 
 def main():
-    module = AnsibleModule(argument_spec=ARGUMENT_SPEC, supports_check_mode=True)
+    module = AnsibleModule(argument_spec=DECLARED_OPTIONS, supports_check_mode=True)
     args = nfu.command(module, 'scan') + ['--format', 'json']
     if module.params['filter'] is not None:
         args += ['--filter', module.params['filter']]

@@ -116,7 +116,7 @@ stderr:
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.network_firmware_update.fleet.plugins.module_utils import nfu
 
-ARGUMENT_SPEC = nfu.argument_spec(nfu.TARGETING_SPEC, dict(
+DECLARED_OPTIONS = nfu.declared_options(nfu.TARGETING_OPTIONS, dict(
     dhcp=dict(type='bool', default=False),
     address=dict(type='str'),
     mask=dict(type='str'),
@@ -139,7 +139,7 @@ def has_settings(device):
 
 
 def main():
-    module = AnsibleModule(argument_spec=ARGUMENT_SPEC, supports_check_mode=True,
+    module = AnsibleModule(argument_spec=DECLARED_OPTIONS, supports_check_mode=True,
                            required_together=[('address', 'mask')], required_by=dict(gateway='address'))
     p = module.params
     if not nfu.targeting_given(p):
